@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+// A 24-bit colour, 0x00BBGGRR: red in the lowest byte.
+using ColourValue = std::uint32_t;
+inline constexpr ColourValue kBlack = 0x00000000u;
+inline constexpr ColourValue kWhite = 0x00FFFFFFu;
+// What every read outside the picture yields; it never equals a real colour.
+inline constexpr ColourValue kNoPixel = 0xFFFFFFFFu;
+
+// A rectangle of pixels: left <= x < right, top <= y < bottom.
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// A fixed-size raster of 24-bit pixels: the only way the rest of the program
+// touches pixels. (0, 0) is the top-left pixel; x grows right, y grows down.
+//
+// Storage: one 32-bit word per pixel, rows top to bottom with no padding, each
+// word 0xFF000000 | colour. In memory, on a little-endian machine, that is the
+// bytes R, G, B, 0xFF: an RGBX image that a toolkit can wrap without copying.
+// The buffer keeps its address for the surface's whole life, moves included.
+//
+// Move-only: a copy would also copy the change notice, which belongs to
+// whoever shows this picture.
+class TPixelSurface {
+public:
+    // Word value for the low 24 bits of a stored pixel.
+    static constexpr std::uint32_t kColourMask = 0x00FFFFFFu;
+    static constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+    // REQUIRES: width >= 0, height >= 0.
+    TPixelSurface(int width, int height, ColourValue colour = kWhite);
+
+    TPixelSurface(TPixelSurface&&) noexcept = default;
+    TPixelSurface& operator=(TPixelSurface&&) noexcept = default;
+    TPixelSurface(const TPixelSurface&) = delete;
+    TPixelSurface& operator=(const TPixelSurface&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The colour at (x, y), or kNoPixel for any (x, y) outside the picture.
+    // Never fails, changes nothing; cheap enough to call once per pixel.
+    ColourValue Pixel(int x, int y) const {
+        // One branch for both axes; negative values wrap to huge unsigned ones.
+        const bool inside = (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) &
+                            (static_cast<unsigned>(y) < static_cast<unsigned>(height_));
+        return inside ? words_[static_cast<std::size_t>(y) * width_ + x] & kColourMask : kNoPixel;
+    }
+
+    // Paints every pixel with left <= x < right and top <= y < bottom, clipped
+    // to the picture (any rectangle is safe, even inverted or far outside),
+    // then sends the change notice with the clipped rectangle. A pixel holds
+    // 24 bits, so the top byte of colour is dropped.
+    void FillRect(int left, int top, int right, int bottom, ColourValue colour);
+
+    // Called after every fill. Setting one notice replaces the other.
+    void SetChangeNotice(std::function<void()> notice);
+    // As above, but told which pixels may have changed (possibly none).
+    void SetChangeNotice(std::function<void(const TRect& changed)> notice);
+
+    // Raw storage words of row y (see Storage above), Width() of them.
+    // REQUIRES: 0 <= y < Height().
+    const std::uint32_t* RowWords(int y) const {
+        return words_.data() + static_cast<std::size_t>(y) * width_;
+    }
+    // The whole buffer, for a toolkit image that wraps it.
+    const std::uint32_t* Words() const { return words_.data(); }
+    int StrideBytes() const { return width_ * static_cast<int>(sizeof(std::uint32_t)); }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> words_;
+    std::function<void(const TRect&)> notice_;
+};
+
+// Reads an uncompressed 24-bit Windows bitmap file (info header of 40 bytes or
+// a later version, rows bottom-up or top-down, rows padded to four bytes).
+// Throws std::runtime_error naming what is wrong with anything else; sizes
+// that the file cannot back are refused before anything is allocated.
+TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file);
+
+// Writes picture as a 24-bit bottom-up bitmap with a 40-byte info header,
+// zero padding and zero resolution, the layout of the built-in picture.
+std::vector<std::uint8_t> EncodeBitmap(const TPixelSurface& picture);
+
+// The 1041 x 610 built-in picture, decoded from a copy inside the program:
+// no file is read at run time.
+TPixelSurface BuiltInPicture();

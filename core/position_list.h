@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/line_index.h"
+
+// An ordered list of text lines, indexed from 0, where the operations log
+// picture positions. Lines may repeat; lookups ignore letter case.
+class TPositionList {
+public:
+    virtual ~TPositionList() = default;
+
+    virtual int Count() const = 0;
+    // REQUIRES: 0 <= index < Count().
+    virtual std::string Line(int index) const = 0;
+    // Adds text as the new last line.
+    virtual void Append(const std::string& text) = 0;
+    // The index of the first line equal to text as a whole, ignoring letter
+    // case, or -1. O(1) on average, however long the list.
+    virtual int IndexOf(const std::string& text) const = 0;
+};
+
+// A list held in memory. Letter case is ignored for the ASCII letters; other
+// bytes (UTF-8 sequences included) must match exactly.
+//
+// Copyable.
+class TStringPositionList final : public TPositionList {
+public:
+    explicit TStringPositionList(std::vector<std::string> lines = {});
+
+    int Count() const override { return static_cast<int>(lines_.size()); }
+    std::string Line(int index) const override { return lines_[static_cast<std::size_t>(index)]; }
+    void Append(const std::string& text) override;
+    int IndexOf(const std::string& text) const override;
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+    TLineIndex index_;  // of the lines folded to lower case
+};
+
+// "x,y" in decimal: no spaces, no leading zeros, no plus sign.
+std::string FormatPosition(int x, int y);
