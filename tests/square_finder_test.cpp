@@ -1,0 +1,228 @@
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/square_ops.h"
+
+namespace {
+
+using TLines = std::vector<std::string>;
+using TCorners = std::vector<std::pair<int, int>>;
+
+// A picture with a find list, and verbs to place squares, type lines and scan.
+class FinderTest : public testing::Test {
+protected:
+    void Place(int x, int y) { picture_.FillRect(x, y, x + kSquareSize, y + kSquareSize, kBlack); }
+    void Type(const std::string& line) { list_.Append(line); }
+    std::string Scan() { return ScanForSquares(picture_, list_); }
+    // The lines after the header and anything typed before the first scan.
+    TLines Lines() const { return {list_.Lines().begin() + typed_, list_.Lines().end()}; }
+    void MarkTyped() { typed_ = list_.Count(); }
+    void UseWhitePicture(int width, int height) { picture_ = TPixelSurface(width, height); }
+
+    TPixelSurface picture_ = BuiltInPicture();
+    TStringPositionList list_{{"find position"}};
+    std::ptrdiff_t typed_ = 1;
+};
+
+TEST_F(FinderTest, UntouchedPictureGivesNoLineAndAnElapsedText) {
+    const std::string elapsed = Scan();
+    EXPECT_TRUE(Lines().empty());
+    ASSERT_EQ(elapsed.size(), 6u);
+    for (int i : {0, 1, 3, 4, 5}) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(elapsed[i]))) << elapsed;
+    EXPECT_EQ(elapsed[2], '.');
+}
+
+TEST_F(FinderTest, ListsWhatThePlacedSquaresLeave) {
+    const struct {
+        const char* name;
+        TCorners squares;
+        TLines typed;
+        TLines expected;
+    } cases[] = {
+        {"one square", {{100, 100}}, {}, {"100,100"}},
+        {"extreme corners", {{50, 50}, {990, 559}}, {}, {"50,50", "990,559"}},
+        {"overlapping across", {{100, 100}, {105, 100}}, {}, {"100,100", "103,100", "105,100"}},
+        {"touching across", {{100, 100}, {110, 100}}, {}, {"100,100", "103,100", "106,100", "109,100", "110,100"}},
+        {"overlapping down", {{100, 100}, {100, 105}}, {}, {"100,100", "100,103", "100,105"}},
+        {"overlapping at a corner", {{100, 100}, {105, 105}}, {}, {"100,100", "105,105"}},
+        {"same place twice", {{300, 200}, {300, 200}}, {}, {"300,200"}},
+        {"scan order, not placing order", {{500, 60}, {100, 300}}, {}, {"100,300", "500,60"}},
+        {"under the create list's box", {{500, 60}}, {}, {"500,60"}},
+        {"a typed line blocks an append", {{100, 100}, {200, 200}}, {"100,100"}, {"200,200"}},
+        {"the header is only a line", {{100, 100}}, {"FIND POSITION"}, {"100,100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        picture_ = BuiltInPicture();
+        list_ = TStringPositionList({"find position"});
+        for (const auto& line : c.typed) Type(line);
+        MarkTyped();
+        for (auto [x, y] : c.squares) Place(x, y);
+        Scan();
+        EXPECT_EQ(Lines(), c.expected);
+        Scan();  // a second search over the same picture adds nothing
+        EXPECT_EQ(Lines(), c.expected);
+    }
+}
+
+TEST_F(FinderTest, LaterSearchesAddOnlyNewSquares) {
+    Place(400, 400);
+    Scan();
+    Place(100, 100);
+    Scan();
+    EXPECT_EQ(Lines(), (TLines{"400,400", "100,100"}));
+}
+
+// Every offset of a square against the probe grid, on the speckled picture:
+// found once, at its own corner.
+TEST_F(FinderTest, FindsASquareAtEveryOffsetOfTheGrid) {
+    for (int x = 50; x <= 990; x += 37)
+        for (int y = 50; y <= 559; y += 23) {  // steps prime to 3 reach every offset
+            picture_ = BuiltInPicture();
+            list_ = TStringPositionList({"find position"});
+            Place(x, y);
+            Scan();
+            ASSERT_EQ(Lines(), TLines{FormatPosition(x, y)}) << x << "," << y;
+        }
+}
+
+// Every place a square fits on a small white picture, edges included.
+TEST_F(FinderTest, FindsASquareTouchingAnyEdge) {
+    for (int x = 0; x + kSquareSize <= 31; ++x)
+        for (int y = 0; y + kSquareSize <= 23; ++y) {
+            UseWhitePicture(31, 23);
+            list_ = TStringPositionList({"find position"});
+            Place(x, y);
+            Scan();
+            ASSERT_EQ(Lines(), TLines{FormatPosition(x, y)}) << x << "," << y;
+        }
+}
+
+TEST(LocateSquare, GivesTheLastFullyBlackWindow) {
+    TPixelSurface black(20, 20, kBlack);
+    TPixelSurface bar(40, 30);
+    bar.FillRect(10, 10, 25, 20, kBlack);  // 15 wide, 10 high
+    TPixelSurface speck(40, 30);
+    speck.FillRect(10, 10, 20, 20, kBlack);
+    speck.FillRect(14, 15, 15, 16, 0x00010000);  // near black is not black
+    const struct {
+        const char* name;
+        const TPixelSurface& picture;
+        int cx, cy;
+        TCorner expected;
+    } cases[] = {
+        {"only the window inside counts", black, 3, 3, {0, 0}},
+        {"greatest left, then greatest top", black, 9, 9, {6, 6}},
+        {"past the right and bottom edges", black, 16, 16, {10, 10}},
+        {"all windows outside", black, 30, 30, {-1, -1}},
+        {"a bar 15 wide", bar, 16, 16, {13, 10}},
+        {"no window fully black", speck, 16, 16, {-1, -1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LocateSquare(c.picture, c.cx, c.cy), c.expected) << c.name;
+}
+
+// The search's steps written out literally, one Pixel call per read.
+namespace reference {
+
+bool Black(const TPixelSurface& p, int x, int y) { return p.Pixel(x, y) == kBlack; }
+
+TCorner Locate(const TPixelSurface& p, int cx, int cy) {
+    TCorner result{-1, -1};
+    for (int left = cx - 6; left <= cx - 3; ++left)
+        for (int top = cy - 6; top <= cy - 3; ++top) {
+            bool all = true;
+            for (int i = 0; i <= 9; ++i)
+                for (int j = 0; j <= 9; ++j)
+                    if (!Black(p, left + i, top + j)) all = false;
+            if (all) result = {left, top};
+        }
+    return result;
+}
+
+void Scan(const TPixelSurface& p, TStringPositionList& list) {
+    int x = 1;
+    do {
+        int y = 1;
+        do {
+            if (Black(p, x, y) && Black(p, x, y + 3) && Black(p, x, y + 6) && Black(p, x + 3, y) &&
+                Black(p, x + 3, y + 3) && Black(p, x + 3, y + 6) && Black(p, x + 6, y) && Black(p, x + 6, y + 3) &&
+                Black(p, x + 6, y + 6)) {
+                const TCorner c = Locate(p, x + 3, y + 3);
+                if (c.x != -1 && list.IndexOf(FormatPosition(c.x, c.y)) == -1) list.Append(FormatPosition(c.x, c.y));
+            }
+            y += 3;
+        } while (y <= p.Height() - 5);
+        x += 3;
+    } while (x <= p.Width() - 5);
+}
+
+}  // namespace reference
+
+bool WindowBlack(const TPixelSurface& p, int left, int top) {
+    for (int i = 0; i < kSquareSize; ++i)
+        for (int j = 0; j < kSquareSize; ++j)
+            if (p.Pixel(left + i, top + j) != kBlack) return false;
+    return true;
+}
+
+// Repeatable random pictures: dense speckle, many squares (some touching,
+// some at the edges), a few typed lines; the search must agree with the
+// literal steps and hold the properties that make its list useful.
+TEST(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
+    std::mt19937 rnd(301);
+    int found = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int width = 20 + static_cast<int>(rnd() % 180), height = 20 + static_cast<int>(rnd() % 120);
+        TPixelSurface picture(width, height);
+        // Dense enough that the probe often passes on speckle alone and
+        // near-black pixels spoil windows that would otherwise qualify.
+        for (int k = 0; k < width * height / 2; ++k) {
+            const int x = static_cast<int>(rnd() % width), y = static_cast<int>(rnd() % height);
+            picture.FillRect(x, y, x + 1 + static_cast<int>(rnd() % 3), y + 1, rnd() % 8 ? kBlack : 0x00010101);
+        }
+        std::vector<TCorner> squares;
+        for (int k = 0; k < 1 + static_cast<int>(rnd() % 12); ++k) {
+            const TCorner s{static_cast<int>(rnd() % (width - 9)), static_cast<int>(rnd() % (height - 9))};
+            picture.FillRect(s.x, s.y, s.x + kSquareSize, s.y + kSquareSize, kBlack);
+            squares.push_back(s);
+        }
+        TStringPositionList typed({"find position"});
+        if (!squares.empty() && rnd() % 2) typed.Append(FormatPosition(squares[0].x, squares[0].y));
+
+        TStringPositionList expected = typed, actual = typed;
+        reference::Scan(picture, expected);
+        ScanForSquares(picture, actual);
+        ASSERT_EQ(actual.Lines(), expected.Lines());
+        found += actual.Count() - typed.Count();
+
+        std::set<std::string> seen;
+        for (int i = typed.Count(); i < actual.Count(); ++i) {
+            const std::string& line = actual.Lines()[static_cast<std::size_t>(i)];
+            EXPECT_TRUE(seen.insert(line).second) << line << " twice";
+            const auto comma = line.find(',');
+            EXPECT_TRUE(WindowBlack(picture, std::stoi(line.substr(0, comma)), std::stoi(line.substr(comma + 1))))
+                << line;
+        }
+        // A square that no other black pixel touches is always listed.
+        for (const TCorner& s : squares) {
+            bool isolated = true;
+            for (int i = -1; i <= kSquareSize && isolated; ++i)
+                for (int j = -1; j <= kSquareSize && isolated; ++j) {
+                    const bool ring = i == -1 || j == -1 || i == kSquareSize || j == kSquareSize;
+                    if (ring && picture.Pixel(s.x + i, s.y + j) == kBlack) isolated = false;
+                }
+            if (isolated) {
+                EXPECT_NE(actual.IndexOf(FormatPosition(s.x, s.y)), -1) << s.x << "," << s.y;
+            }
+        }
+    }
+    EXPECT_GT(found, 40);  // the pictures above really do hold squares to find
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/square_ops.h"
+
+namespace {
+
+// Hands out chosen numbers and records the ranges it was asked for.
+class TScriptedSource final : public TRandomSource {
+public:
+    explicit TScriptedSource(std::deque<int> numbers) : numbers_(std::move(numbers)) {}
+    int Draw(int range) override {
+        ranges.push_back(range);
+        const int n = numbers_.front();
+        numbers_.pop_front();
+        return n;
+    }
+    std::vector<int> ranges;
+
+private:
+    std::deque<int> numbers_;
+};
+
+int CountBlack(const TPixelSurface& p) {
+    int n = 0;
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) n += p.Pixel(x, y) == kBlack;
+    return n;
+}
+
+TEST(PlaceRandomSquare, PaintsAndLogsTheDrawnCorner) {
+    const struct {
+        int a, b;
+        int x, y;
+        const char* line;
+    } cases[] = {{0, 0, 50, 50, "50,50"}, {940, 509, 990, 559, "990,559"}, {50, 250, 100, 300, "100,300"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TPixelSurface picture(1041, 610);
+        TStringPositionList createList({"create position"});
+        TScriptedSource source({c.a, c.b});
+        ASSERT_TRUE(PlaceRandomSquare(picture, createList, source));
+        EXPECT_EQ(source.ranges, (std::vector<int>{941, 510}));  // across first, then down
+        EXPECT_EQ(createList.Lines(), (std::vector<std::string>{"create position", c.line}));
+        EXPECT_EQ(CountBlack(picture), 100);
+        EXPECT_EQ(picture.Pixel(c.x, c.y), kBlack);
+        EXPECT_EQ(picture.Pixel(c.x + 9, c.y + 9), kBlack);
+        EXPECT_EQ(picture.Pixel(c.x + 10, c.y + 9), kWhite);
+        EXPECT_EQ(picture.Pixel(c.x + 9, c.y + 10), kWhite);
+    }
+}
+
+TEST(PlaceRandomSquare, SameDrawsTwiceLogTwoLinesAndLeaveOneSquare) {
+    TPixelSurface picture(1041, 610);
+    TStringPositionList createList({"create position"});
+    TScriptedSource source({7, 8, 7, 8});
+    PlaceRandomSquare(picture, createList, source);
+    PlaceRandomSquare(picture, createList, source);
+    EXPECT_EQ(createList.Lines(), (std::vector<std::string>{"create position", "57,58", "57,58"}));
+    EXPECT_EQ(CountBlack(picture), 100);
+}
+
+TEST(PlaceRandomSquare, NeedsMoreThanAHundredPixelsEachWay) {
+    const struct {
+        int width, height;
+        bool placed;
+    } cases[] = {{100, 610, false}, {1041, 100, false}, {0, 0, false}, {-5, 200, false}, {101, 101, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        TPixelSurface picture(c.width, c.height);
+        TStringPositionList createList({"create position"});
+        TScriptedSource source({0, 0});
+        int notices = 0;
+        picture.SetChangeNotice([&] { ++notices; });
+        EXPECT_EQ(PlaceRandomSquare(picture, createList, source), c.placed);
+        EXPECT_EQ(source.ranges.size(), c.placed ? 2u : 0u);
+        EXPECT_EQ(notices, c.placed ? 1 : 0);
+        EXPECT_EQ(createList.Count(), c.placed ? 2 : 1);
+    }
+}
+
+TEST(StdRandomSource, DrawsEveryValueOfTheRangeAndNoOther) {
+    TStdRandomSource source(301);
+    std::vector<int> seen(3);
+    for (int i = 0; i < 3000; ++i) {
+        const int n = source.Draw(3);
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, 3);
+        ++seen[static_cast<std::size_t>(n)];
+    }
+    for (int count : seen) EXPECT_GT(count, 800);
+    EXPECT_EQ(TStdRandomSource(5).Draw(1), 0);
+}
+
+}  // namespace
