@@ -27,11 +27,17 @@ public:
 
 private:
     void Unlink(const std::string& key, int line);
-    void Link(const std::string& key, int line);
+    void Link(const std::string& key, int line) const;  // touches only the mutable map
     void Rebuild() const;
 
+    // The lines that hold one key. Most keys are on one line only, which
+    // then costs no allocation beyond the map's own node.
+    struct TLines {
+        int first = 0;
+        std::vector<int> later;  // ascending, all after first
+    };
+
     std::vector<std::string> keys_;
-    // Lines of each key in ascending order; most keys have one.
-    mutable std::unordered_map<std::string, std::vector<int>> lines_;
+    mutable std::unordered_map<std::string, TLines> lines_;
     mutable bool stale_ = false;
 };

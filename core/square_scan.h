@@ -30,6 +30,16 @@ TCorner Locate(const TReader& reader, int cx, int cy) {
     return result;
 }
 
+// Locates the square near a passing probe and logs its corner once. Kept out
+// of line: probes rarely pass, and the scan loop stays small without it.
+template <class TReader>
+[[gnu::noinline]] void LogSquareNear(const TReader& reader, int x, int y, TPositionList& findList) {
+    const TCorner corner = Locate(reader, x + 3, y + 3);
+    if (corner.x == -1) return;
+    const std::string text = FormatPosition(corner.x, corner.y);
+    if (findList.IndexOf(text) == -1) findList.Append(text);
+}
+
 // Both loops test their bound after the step, asking the picture its size
 // each time, so each runs at least once.
 template <class TReader>
@@ -38,13 +48,8 @@ void Scan(const TReader& reader, TPositionList& findList) {
     do {
         int y = 1;
         do {
-            if (ProbePasses(reader, x, y)) {
-                const TCorner corner = Locate(reader, x + 3, y + 3);
-                if (corner.x != -1) {
-                    const std::string text = FormatPosition(corner.x, corner.y);
-                    if (findList.IndexOf(text) == -1) findList.Append(text);
-                }
-            }
+            if (ProbePasses(reader, x, y)) [[unlikely]]
+                LogSquareNear(reader, x, y, findList);
             y += 3;
         } while (y <= reader.Height() - 5);
         x += 3;

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running need, and
+# only those that are missing: apt-get update once, then apt-get install -y.
+set -euo pipefail
+
+packages=(
+  g++ cmake make           # the toolchain
+  libgtest-dev             # core tests
+  libbenchmark-dev         # benchmarks
+  qt6-base-dev             # the window, and Qt Test for its tests
+  xvfb xauth               # a real X server for window tests and headless runs
+  fonts-dejavu-core        # text in the window when no desktop fonts are present
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
