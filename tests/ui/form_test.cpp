@@ -1,0 +1,178 @@
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTextBlock>
+
+#include "core/square_ops.h"
+#include "ui/Unit1.h"
+#include "ui/image_view.h"
+
+namespace {
+
+const QColor kMoneyGreen(192, 220, 192);
+const QRegularExpression kElapsed("^\\d\\d\\.\\d\\d\\d$");
+
+QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split(QChar('\n')); }
+
+// What the X server shows of the window's client area.
+QImage GrabFromScreen(TForm1& form) {
+    QCoreApplication::processEvents();
+    return form.screen()->grabWindow(form.winId()).toImage();
+}
+
+ColourValue AsColourValue(QRgb rgb) {
+    return static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+}
+
+// True if picture pixel (x, y) lies under one of the lists.
+bool UnderAList(const TForm1& form, int x, int y) {
+    const QPoint p(10 + x, 36 + y);
+    return form.Memo1->geometry().contains(p) || form.Memo2->geometry().contains(p);
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void runsOnARealXServer() { QCOMPARE(QGuiApplication::platformName(), QString("xcb")); }
+
+    void startsWithTitleListsAndPicture() {
+        QCOMPARE(form_->windowTitle(), QString("Form1"));
+        QCOMPARE(form_->Memo1->toPlainText(), QString("create position"));
+        QCOMPARE(form_->Memo2->toPlainText(), QString("find position"));
+        const TPixelSurface builtIn = BuiltInPicture();
+        const TPixelSurface& shown = form_->Image1->Picture();
+        QVERIFY(EncodeBitmap(shown) == EncodeBitmap(builtIn));
+    }
+
+    void laysOutTheControls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Image1") << "picture" << QRect(10, 36, 1041, 610);
+        QTest::newRow("Button1") << "random create black point" << QRect(12, 6, 159, 25);
+        QTest::newRow("Button2") << "find black point" << QRect(194, 6, 205, 25);
+        QTest::newRow("Memo1") << "create position" << QRect(428, 8, 185, 125);
+        QTest::newRow("Memo2") << "find position" << QRect(634, 8, 213, 123);
+    }
+    void laysOutTheControls() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QWidget* control = nullptr;
+        for (QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->accessibleName() == name) control = child;
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->geometry(), geometry);
+    }
+
+    void windowSettings() {
+        QCOMPARE(form_->size(), QSize(1071, 646));
+        QCOMPARE(form_->Button1->text(), QString("random create black point"));
+        QCOMPARE(form_->Button2->text(), QString("find black point"));
+        QCOMPARE(form_->Button1->nextInFocusChain(), form_->Button2);
+        QCOMPARE(form_->Button2->nextInFocusChain(), form_->Memo1);
+        QWidget* afterMemo1 = form_->Memo1;
+        do afterMemo1 = afterMemo1->nextInFocusChain();
+        while (form_->Memo1->isAncestorOf(afterMemo1));  // skip the memo's own viewport and scroll bars
+        QCOMPARE(afterMemo1, form_->Memo2);
+    }
+
+    // Read back from the X server, not from widget properties.
+    void showsPictureListsAndBackgroundOnScreen() {
+        const QImage screen = GrabFromScreen(*form_);
+        QCOMPARE(screen.size(), QSize(1071, 646));
+        const TPixelSurface& picture = form_->Image1->Picture();
+        int compared = 0;
+        for (int y = 0; y < picture.Height(); y += 7)
+            for (int x = 0; x < picture.Width(); x += 5) {
+                if (UnderAList(*form_, x, y)) continue;
+                QCOMPARE(AsColourValue(screen.pixel(10 + x, 36 + y)), picture.Pixel(x, y));
+                ++compared;
+            }
+        QVERIFY(compared > 15000);
+        QCOMPARE(screen.pixelColor(520, 120), kMoneyGreen);  // inside Memo1, below its text
+        QCOMPARE(screen.pixelColor(740, 115), kMoneyGreen);  // inside Memo2
+        QCOMPARE(screen.pixelColor(3, 20), form_->palette().color(QPalette::Button));
+    }
+
+    void button1PaintsASquareThatShowsAtOnce() {
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        const QStringList lines = Lines(form_->Memo1);
+        QCOMPARE(lines.size(), 2);
+        const QStringList corner = lines[1].split(',');
+        const int x = corner[0].toInt(), y = corner[1].toInt();
+        QVERIFY(x >= 50 && x <= 990 && y >= 50 && y <= 559);
+        const TPixelSurface& picture = form_->Image1->Picture();
+        const QImage screen = GrabFromScreen(*form_);
+        for (int j = 0; j < kSquareSize; ++j)
+            for (int i = 0; i < kSquareSize; ++i) {
+                QCOMPARE(picture.Pixel(x + i, y + j), kBlack);
+                if (!UnderAList(*form_, x + i, y + j))
+                    QCOMPARE(screen.pixelColor(10 + x + i, 36 + y + j), QColor(Qt::black));
+            }
+    }
+
+    void button2ShowsTheSearchTimeInTheTitle() {
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
+        QCOMPARE(form_->Memo2->toPlainText(), QString("find position"));
+        form_->setWindowTitle("stale");
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
+    }
+
+    void findsWhatButton1Placed() {
+        for (int i = 0; i < 5; ++i) QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QStringList created = Lines(form_->Memo1).mid(1), found = Lines(form_->Memo2).mid(1);
+        created.removeDuplicates();
+        for (const QString& line : created) QVERIFY2(found.contains(line), qPrintable(line));
+    }
+
+    void findsASquareHiddenUnderMemo1() {
+        form_->Image1->Picture().FillRect(500, 60, 510, 70, kBlack);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "500,60"}));
+    }
+
+    void aTypedLineStopsTheSameCorner() {
+        form_->Memo2->moveCursor(QTextCursor::End);
+        QTest::keyClick(form_->Memo2, Qt::Key_Return);
+        QTest::keyClicks(form_->Memo2, "100,100");
+        form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "100,100"}));
+    }
+
+    void theNextSearchSeesTheUsersEdits() {
+        form_->Image1->Picture().FillRect(200, 300, 210, 310, kBlack);
+        form_->Image1->Picture().FillRect(400, 300, 410, 310, kBlack);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "200,300", "400,300"}));
+        // The user selects the line 200,300 and deletes it, line break and all.
+        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        form_->Memo2->setTextCursor(cursor);
+        QTest::keyClick(form_->Memo2, Qt::Key_Delete);
+        QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300"}));
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300", "200,300"}));
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(FormTest)
+#include "form_test.moc"

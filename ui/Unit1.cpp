@@ -1,0 +1,85 @@
+#include "ui/Unit1.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <chrono>
+
+#include "core/square_ops.h"
+#include "ui/image_view.h"
+
+namespace {
+
+// The lists' background: red 192, green 220, blue 192.
+const QColor kMoneyGreen(192, 220, 192);
+
+QPlainTextEdit* MakeMemo(QWidget* parent, const QString& header, const QRect& geometry) {
+    auto* memo = new QPlainTextEdit(header, parent);
+    memo->setGeometry(geometry);
+    memo->setAccessibleName(header);
+    memo->setTabChangesFocus(true);
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Base, kMoneyGreen);
+    memo->setPalette(palette);
+    return memo;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    button->setAccessibleName(caption);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setWindowTitle("Form1");
+    move(182, 98);
+    resize(1071, 646);  // the picture's bottom edge meets the window's
+    setFont(QFont("MS Sans Serif", 8));  // Qt substitutes a like font where that one is missing
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    BuildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    // Created in this order, later siblings stack above earlier ones: the
+    // lists cover the top of the picture.
+    Image1 = new TImageView(BuiltInPicture(), this);
+    Image1->move(10, 36);
+    Image1->setAccessibleName("picture");
+    Button1 = MakeButton(this, "random create black point", QRect(12, 6, 159, 25));
+    Button2 = MakeButton(this, "find black point", QRect(194, 6, 205, 25));
+    Memo1 = MakeMemo(this, "create position", QRect(428, 8, 185, 125));
+    Memo2 = MakeMemo(this, "find position", QRect(634, 8, 213, 123));
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Memo1);
+    setTabOrder(Memo1, Memo2);
+
+    createList_ = std::make_unique<TMemoPositionList>(Memo1);
+    findList_ = std::make_unique<TMemoPositionList>(Memo2);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+}
+
+void TForm1::Button1Click() {
+    PlaceRandomSquare(Image1->Picture(), *createList_, *generator_);
+    createList_->Flush();
+}
+
+void TForm1::FormCreate() {
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    generator_ = std::make_unique<TStdRandomSource>(static_cast<std::uint32_t>(ticks));  // its low 32 bits
+}
+
+void TForm1::Button2Click() {
+    const std::string elapsed = ScanForSquares(Image1->Picture(), *findList_);
+    findList_->Flush();
+    setWindowTitle(QString::fromStdString(elapsed));
+}
