@@ -17,6 +17,7 @@
 
 #include "core/square_ops.h"
 #include "core/square_scan.h"
+#include "position_texts.h"
 
 namespace {
 
@@ -31,23 +32,24 @@ TPixelSurface PictureWithSquares(int squares) {
 }
 
 // Reads through TDirectReader and counts them, to report reads per second.
+// Readers are passed by value, so the tally lives outside the reader.
 class TCountingReader {
 public:
-    explicit TCountingReader(const TPixelSurface& picture) : direct_(picture) {}
+    TCountingReader(const TPixelSurface& picture, std::int64_t& reads) : direct_(picture), reads_(&reads) {}
     int Width() const { return direct_.Width(); }
     int Height() const { return direct_.Height(); }
     ColourValue Pixel(int x, int y) const {
-        ++reads;
+        ++*reads_;
         return direct_.Pixel(x, y);
     }
     bool Window(int left, int top) const {
-        reads += kSquareSize * kSquareSize;
+        *reads_ += kSquareSize * kSquareSize;
         return direct_.Window(left, top);
     }
-    mutable std::int64_t reads = 0;
 
 private:
     square_scan::TDirectReader direct_;
+    std::int64_t* reads_;
 };
 
 // Every read is a call through a pointer that the compiler cannot see
@@ -78,9 +80,9 @@ private:
 template <class TReader>
 void RunScan(benchmark::State& state) {
     const TPixelSurface picture = PictureWithSquares(static_cast<int>(state.range(0)));
-    TCountingReader counter(picture);
+    std::int64_t reads = 0;
     TStringPositionList counted({"find position"});
-    square_scan::Scan(counter, counted);
+    square_scan::Scan(TCountingReader(picture, reads), counted);
 
     for (auto _ : state) {
         TStringPositionList findList({"find position"});
@@ -90,7 +92,7 @@ void RunScan(benchmark::State& state) {
             square_scan::Scan(TReader(picture), findList);
         benchmark::DoNotOptimize(findList.Count());
     }
-    state.counters["reads"] = benchmark::Counter(static_cast<double>(counter.reads) * state.iterations(),
+    state.counters["reads"] = benchmark::Counter(static_cast<double>(reads) * state.iterations(),
                                                  benchmark::Counter::kIsRate);
     state.counters["lines"] = counted.Count() - 1;
 }
@@ -119,15 +121,11 @@ void BM_FirstReadOfEachProbe(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstReadOfEachProbe)->Unit(benchmark::kMicrosecond);
 
-// Lookups alternate between lines that are present and lines that are not.
 void BM_IndexOf(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     TStringPositionList list({"find position"});
-    for (int i = 0; i < lines; ++i) list.Append(FormatPosition(i % 1000, i / 1000));
-    std::vector<std::string> probes;
-    for (int i = 0; i < 1024; ++i)
-        probes.push_back(i % 2 ? FormatPosition(i * 7919 % lines % 1000, i * 7919 % lines / 1000)
-                               : FormatPosition(5000 + i, 5000));
+    for (int i = 0; i < lines; ++i) list.Append(NumberedPosition(i));
+    const std::vector<std::string> probes = LookupProbes(lines);
     std::size_t k = 0;
     for (auto _ : state) benchmark::DoNotOptimize(list.IndexOf(probes[k++ & 1023]));
 }
@@ -137,7 +135,7 @@ BENCHMARK(BM_IndexOf)->Arg(1000)->Arg(100000);
 void BM_Append(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     std::vector<std::string> texts;
-    for (int i = 0; i < lines; ++i) texts.push_back(FormatPosition(i % 1000, i / 1000));
+    for (int i = 0; i < lines; ++i) texts.push_back(NumberedPosition(i));
     for (auto _ : state) {
         TStringPositionList list({"find position"});
         for (const std::string& text : texts)
@@ -146,7 +144,7 @@ void BM_Append(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_Append)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

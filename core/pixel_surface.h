@@ -23,6 +23,38 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// A read-only view of a picture's pixels: the buffer's address and the size,
+// cheap to copy. Loops that read many pixels hold one by value, so that the
+// compiler keeps all three in registers instead of reloading them through a
+// reference after every write it cannot see through. Valid as long as the
+// picture it came from. Copyable.
+class TPixelView {
+public:
+    static constexpr std::uint32_t kColourMask = 0x00FFFFFFu;  // colour bits of a stored word
+
+    TPixelView(const std::uint32_t* words, int width, int height) : words_(words), width_(width), height_(height) {}
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The colour at (x, y), or kNoPixel for any (x, y) outside the picture.
+    ColourValue Pixel(int x, int y) const {
+        // One branch for both axes; negative values wrap to huge unsigned ones.
+        const bool inside = (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) &
+                            (static_cast<unsigned>(y) < static_cast<unsigned>(height_));
+        return inside ? words_[static_cast<std::size_t>(y) * width_ + x] & kColourMask : kNoPixel;
+    }
+
+    // Raw storage words of row y (see TPixelSurface), Width() of them.
+    // REQUIRES: 0 <= y < Height().
+    const std::uint32_t* RowWords(int y) const { return words_ + static_cast<std::size_t>(y) * width_; }
+
+private:
+    const std::uint32_t* words_;
+    int width_;
+    int height_;
+};
+
 // A fixed-size raster of 24-bit pixels: the only way the rest of the program
 // touches pixels. (0, 0) is the top-left pixel; x grows right, y grows down.
 //
@@ -35,9 +67,8 @@ struct TRect {
 // whoever shows this picture.
 class TPixelSurface {
 public:
-    // Word value for the low 24 bits of a stored pixel.
-    static constexpr std::uint32_t kColourMask = 0x00FFFFFFu;
-    static constexpr std::uint32_t kOpaque = 0xFF000000u;
+    static constexpr std::uint32_t kColourMask = TPixelView::kColourMask;
+    static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the top byte of every stored word
 
     // REQUIRES: width >= 0, height >= 0.
     TPixelSurface(int width, int height, ColourValue colour = kWhite);
@@ -52,12 +83,9 @@ public:
 
     // The colour at (x, y), or kNoPixel for any (x, y) outside the picture.
     // Never fails, changes nothing; cheap enough to call once per pixel.
-    ColourValue Pixel(int x, int y) const {
-        // One branch for both axes; negative values wrap to huge unsigned ones.
-        const bool inside = (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) &
-                            (static_cast<unsigned>(y) < static_cast<unsigned>(height_));
-        return inside ? words_[static_cast<std::size_t>(y) * width_ + x] & kColourMask : kNoPixel;
-    }
+    ColourValue Pixel(int x, int y) const { return View().Pixel(x, y); }
+
+    TPixelView View() const { return {words_.data(), width_, height_}; }
 
     // Paints every pixel with left <= x < right and top <= y < bottom, clipped
     // to the picture (any rectangle is safe, even inverted or far outside),
@@ -70,11 +98,6 @@ public:
     // As above, but told which pixels may have changed (possibly none).
     void SetChangeNotice(std::function<void(const TRect& changed)> notice);
 
-    // Raw storage words of row y (see Storage above), Width() of them.
-    // REQUIRES: 0 <= y < Height().
-    const std::uint32_t* RowWords(int y) const {
-        return words_.data() + static_cast<std::size_t>(y) * width_;
-    }
     // The whole buffer, for a toolkit image that wraps it.
     const std::uint32_t* Words() const { return words_.data(); }
     int StrideBytes() const { return width_ * static_cast<int>(sizeof(std::uint32_t)); }

@@ -43,7 +43,7 @@ template <class TReader>
 // Both loops test their bound after the step, asking the picture its size
 // each time, so each runs at least once.
 template <class TReader>
-void Scan(const TReader& reader, TPositionList& findList) {
+void Scan(const TReader reader, TPositionList& findList) {  // a reader is a small value
     int x = 1;
     do {
         int y = 1;
@@ -56,33 +56,33 @@ void Scan(const TReader& reader, TPositionList& findList) {
     } while (x <= reader.Width() - 5);
 }
 
-// Reads straight from the surface: Pixel is an inline load, and a window that
-// lies inside the picture is read row by row with one bounds test.
+// Reads straight from the picture's buffer: Pixel is an inline load, and a
+// window that lies inside the picture is read row by row with one bounds test.
 class TDirectReader {
 public:
-    explicit TDirectReader(const TPixelSurface& picture) : picture_(picture) {}
+    explicit TDirectReader(const TPixelSurface& picture) : view_(picture.View()) {}
 
-    int Width() const { return picture_.Width(); }
-    int Height() const { return picture_.Height(); }
-    ColourValue Pixel(int x, int y) const { return picture_.Pixel(x, y); }
+    int Width() const { return view_.Width(); }
+    int Height() const { return view_.Height(); }
+    ColourValue Pixel(int x, int y) const { return view_.Pixel(x, y); }
 
     bool Window(int left, int top) const {
         std::uint32_t any = 0;  // every bit set in any pixel read
         if (left >= 0 && top >= 0 && left <= Width() - kSquareSize && top <= Height() - kSquareSize) {
             for (int j = 0; j < kSquareSize; ++j) {
-                const std::uint32_t* row = picture_.RowWords(top + j) + left;
+                const std::uint32_t* row = view_.RowWords(top + j) + left;
                 for (int i = 0; i < kSquareSize; ++i) any |= row[i];
             }
-            return (any & TPixelSurface::kColourMask) == kBlack;
+            return (any & TPixelView::kColourMask) == kBlack;
         }
         // Partly outside: those reads give kNoPixel, so the window never qualifies.
         for (int i = 0; i < kSquareSize; ++i)
-            for (int j = 0; j < kSquareSize; ++j) any |= picture_.Pixel(left + i, top + j);
+            for (int j = 0; j < kSquareSize; ++j) any |= Pixel(left + i, top + j);
         return any == kBlack;
     }
 
 private:
-    const TPixelSurface& picture_;
+    TPixelView view_;
 };
 
 }  // namespace square_scan

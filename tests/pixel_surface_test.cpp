@@ -113,7 +113,7 @@ TEST(PixelSurfaceStorage, WordsAreRgbxBytesThatSurviveAMove) {
     ASSERT_EQ(moved.Words(), before);
     EXPECT_EQ(moved.StrideBytes(), 12);
     unsigned char bytes[4];
-    std::memcpy(bytes, moved.RowWords(1) + 1, 4);
+    std::memcpy(bytes, moved.View().RowWords(1) + 1, 4);
     EXPECT_EQ(bytes[0], 0x11);
     EXPECT_EQ(bytes[1], 0x22);
     EXPECT_EQ(bytes[2], 0x33);

@@ -1,0 +1,70 @@
+// What the on-screen find list costs as it grows.
+//
+//   build/bench/memo_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// BM_MemoIndexOf: a lookup in a text box of 1,000 and of 100,000 lines.
+// BM_MemoAppend: a search's worth of found lines, put on screen in one batch,
+// against BM_MemoAppendLineByLine, the text box's own one-line-at-a-time way.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <string>
+#include <vector>
+
+#include "position_texts.h"
+#include "ui/memo_position_list.h"
+
+namespace {
+
+QString NumberedLines(int lines) {
+    QStringList text{"find position"};
+    for (int i = 0; i < lines; ++i) text << QString::fromStdString(NumberedPosition(i));
+    return text.join('\n');
+}
+
+void BM_MemoIndexOf(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    QPlainTextEdit edit(NumberedLines(lines));
+    const TMemoPositionList list(&edit);
+    const std::vector<std::string> probes = LookupProbes(lines);
+    std::size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(list.IndexOf(probes[k++ & 1023]));
+}
+BENCHMARK(BM_MemoIndexOf)->Arg(1000)->Arg(100000);
+
+void BM_MemoAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        QPlainTextEdit edit("find position");
+        TMemoPositionList list(&edit);
+        for (int i = 0; i < state.range(0); ++i) list.Append(NumberedPosition(i));
+        list.Flush();
+        benchmark::DoNotOptimize(list.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MemoAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_MemoAppendLineByLine(benchmark::State& state) {
+    for (auto _ : state) {
+        QPlainTextEdit edit("find position");
+        for (int i = 0; i < state.range(0); ++i)
+            edit.appendPlainText(QString::fromStdString(NumberedPosition(i)));
+        benchmark::DoNotOptimize(edit.blockCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MemoAppendLineByLine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Text boxes need an application, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
