@@ -61,15 +61,12 @@ private:
 // Storage: one 32-bit word per pixel, rows top to bottom with no padding, each
 // word 0xFF000000 | colour. In memory, on a little-endian machine, that is the
 // bytes R, G, B, 0xFF: an RGBX image that a toolkit can wrap without copying.
-// The buffer keeps its address for the surface's whole life, moves included.
+// The buffer never moves while the surface lives; a move hands it over whole.
 //
 // Move-only: a copy would also copy the change notice, which belongs to
 // whoever shows this picture.
 class TPixelSurface {
 public:
-    static constexpr std::uint32_t kColourMask = TPixelView::kColourMask;
-    static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the top byte of every stored word
-
     // REQUIRES: width >= 0, height >= 0.
     TPixelSurface(int width, int height, ColourValue colour = kWhite);
 
@@ -103,6 +100,8 @@ public:
     int StrideBytes() const { return width_ * static_cast<int>(sizeof(std::uint32_t)); }
 
 private:
+    static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the top byte of every stored word
+
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> words_;

@@ -12,6 +12,9 @@ class TImageView final : public QWidget {
 public:
     explicit TImageView(TPixelSurface picture, QWidget* parent = nullptr);
 
+    // Paint through this as much as you like; the view repaints what changes.
+    // The view shows this one surface's buffer: assigning another surface to
+    // it is not supported.
     TPixelSurface& Picture() { return picture_; }
     const TPixelSurface& Picture() const { return picture_; }
 
