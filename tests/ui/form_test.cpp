@@ -27,6 +27,18 @@ ColourValue AsColourValue(QRgb rgb) {
     return static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
 }
 
+// The first and last places along a line of the screen that show colour.
+QPair<int, int> ColourSpan(const QImage& screen, const QColor& colour, QPoint from, QPoint step, int count) {
+    int first = -1, last = -1;
+    for (int k = 0; k < count; ++k) {
+        const QPoint p = from + k * step;
+        if (screen.pixelColor(p) != colour) continue;
+        if (first < 0) first = k;
+        last = k;
+    }
+    return {first, last};
+}
+
 // True if picture pixel (x, y) lies under one of the lists.
 bool UnderAList(const TForm1& form, int x, int y) {
     const QPoint p(10 + x, 36 + y);
@@ -101,9 +113,26 @@ private slots:
                 ++compared;
             }
         QVERIFY(compared > 15000);
-        QCOMPARE(screen.pixelColor(520, 120), kMoneyGreen);  // inside Memo1, below its text
-        QCOMPARE(screen.pixelColor(740, 115), kMoneyGreen);  // inside Memo2
         QCOMPARE(screen.pixelColor(3, 20), form_->palette().color(QPalette::Button));
+
+        // Each list's green face fills its box, less a frame of a few pixels,
+        // across (below the header line) and down.
+        const struct {
+            QRect box;
+        } lists[] = {{QRect(428, 8, 185, 125)}, {QRect(634, 8, 213, 123)}};  // Memo1, Memo2
+        for (const auto& list : lists) {
+            const int row = list.box.bottom() - 10, column = list.box.center().x();
+            // From 10 pixels before the box to 10 after: the other list stays out of sight.
+            const int x0 = list.box.left() - 10;
+            auto [left, right] = ColourSpan(screen, kMoneyGreen, QPoint(x0, row), QPoint(1, 0), list.box.width() + 20);
+            left += x0;
+            right += x0;
+            const auto [top, bottom] = ColourSpan(screen, kMoneyGreen, QPoint(column, 0), QPoint(0, 1), 200);
+            QVERIFY2(left >= list.box.left() && left <= list.box.left() + 3, qPrintable(QString::number(left)));
+            QVERIFY2(right <= list.box.right() && right >= list.box.right() - 3, qPrintable(QString::number(right)));
+            QVERIFY2(top >= list.box.top() && top <= list.box.top() + 3, qPrintable(QString::number(top)));
+            QVERIFY2(bottom <= list.box.bottom() && bottom >= list.box.bottom() - 3, qPrintable(QString::number(bottom)));
+        }
     }
 
     void button1PaintsASquareThatShowsAtOnce() {
