@@ -91,16 +91,13 @@ void TMemoPositionList::FollowChange(int position, int /*removed*/, int added) {
 
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(now));
-    for (QTextBlock block = firstBlock; block.isValid() && block.blockNumber() <= lastBlock.blockNumber();
-         block = block.next())
-        keys.push_back(Key(block.text()));
+    QTextBlock block = firstBlock;
+    for (int k = 0; k < now; ++k, block = block.next()) keys.push_back(Key(block.text()));
     index_.Replace(first, before, std::move(keys));
 }
 
 void TMemoPositionList::Resync() {
-    std::vector<std::string> keys;
-    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
-        keys.push_back(Key(block.text()));
     index_ = TLineIndex();
-    for (std::string& key : keys) index_.Append(std::move(key));
+    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
+        index_.Append(Key(block.text()));
 }

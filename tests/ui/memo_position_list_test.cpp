@@ -75,7 +75,8 @@ private slots:
     }
 
     // Random typing, deleting, line breaks and pastes anywhere in the text,
-    // with appends in between: every lookup must agree with the text shown.
+    // with appends in between (some still waiting to be shown when the next
+    // edit comes): every lookup must agree with the text shown.
     void followsEveryEdit() {
         QPlainTextEdit edit("find position\n100,100\n200,200");
         TMemoPositionList list(&edit);
@@ -85,7 +86,7 @@ private slots:
             QTextCursor cursor(edit.document());
             const int length = edit.document()->characterCount() - 1;
             cursor.setPosition(rnd.bounded(length + 1));
-            switch (rnd.bounded(4)) {
+            switch (rnd.bounded(3)) {
             case 0:
                 cursor.insertText(pieces[rnd.bounded(pieces.size())]);
                 break;
@@ -93,14 +94,11 @@ private slots:
                 cursor.setPosition(std::min(length, cursor.position() + 1 + rnd.bounded(12)), QTextCursor::KeepAnchor);
                 cursor.removeSelectedText();
                 break;
-            case 2:
+            default:  // appended lines may still be waiting when the next edit comes
                 list.Append(QString("%1,%2").arg(rnd.bounded(3) * 100).arg(rnd.bounded(3) * 100).toStdString());
-                if (rnd.bounded(2)) list.Flush();
-                break;
-            default:
-                list.Flush();
                 break;
             }
+            if (rnd.bounded(2)) continue;
             list.Flush();
             const QStringList lines = ShownLines(edit);
             QCOMPARE(list.Count(), static_cast<int>(lines.size()));
