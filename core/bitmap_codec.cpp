@@ -66,10 +66,18 @@ TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file) {
     TPixelSurface picture(width, static_cast<int>(rows));
     for (std::uint64_t r = 0; r < rows; ++r) {
         const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
-        const std::uint8_t* src = file.data() + dataOffset + r * rowBytes;
-        for (int x = 0; x < width; ++x, src += 3) {
-            const ColourValue colour = src[2] | src[1] << 8 | static_cast<ColourValue>(src[0]) << 16;
-            picture.FillRect(x, y, x + 1, y + 1, colour);
+        const std::uint8_t* row = file.data() + dataOffset + r * rowBytes;
+        auto colourAt = [row](int x) {
+            const std::uint8_t* bgr = row + 3 * static_cast<std::size_t>(x);
+            return bgr[2] | bgr[1] << 8 | static_cast<ColourValue>(bgr[0]) << 16;
+        };
+        // One fill per run of equal pixels: pictures are mostly long runs.
+        for (int x = 0; x < width;) {
+            const ColourValue colour = colourAt(x);
+            int end = x + 1;
+            while (end < width && colourAt(end) == colour) ++end;
+            picture.FillRect(x, y, end, y + 1, colour);
+            x = end;
         }
     }
     return picture;
