@@ -55,6 +55,9 @@ TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file) {
 
     const bool bottomUp = height > 0;
     const std::uint64_t rows = bottomUp ? height : -static_cast<std::int64_t>(height);
+    if (width > TPixelSurface::kMaxSide || rows > TPixelSurface::kMaxSide)
+        Fail("size " + std::to_string(width) + " x " + std::to_string(rows) + " exceeds the largest side, " +
+             std::to_string(TPixelSurface::kMaxSide));
     const std::uint64_t rowBytes = RowBytes(static_cast<std::uint64_t>(width));
     if (dataOffset < kFileHeaderSize + infoSize) Fail("pixel data offset " + std::to_string(dataOffset) + " lies inside the headers");
     // Checked before allocating: the file must hold every row that it claims.
@@ -83,10 +86,21 @@ TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file) {
     return picture;
 }
 
+std::uint64_t BitmapFileSize(int width, int height) {
+    return kFileHeaderSize + kInfoHeaderSize + RowBytes(static_cast<std::uint64_t>(width)) * static_cast<std::uint64_t>(height);
+}
+
 std::vector<std::uint8_t> EncodeBitmap(const TPixelSurface& picture) {
+    const std::string size = std::to_string(picture.Width()) + " x " + std::to_string(picture.Height());
+    if (picture.Width() == 0 || picture.Height() == 0)
+        throw std::length_error("bitmap: cannot write an empty picture (" + size + ")");
     const std::uint64_t rowBytes = RowBytes(static_cast<std::uint64_t>(picture.Width()));
-    const auto imageSize = static_cast<std::uint32_t>(rowBytes * picture.Height());
     const std::uint32_t dataOffset = kFileHeaderSize + kInfoHeaderSize;
+    const std::uint64_t fileSize = BitmapFileSize(picture.Width(), picture.Height());
+    if (fileSize > UINT32_MAX)
+        throw std::length_error("bitmap: a " + size + " picture needs " + std::to_string(fileSize) +
+                                " bytes, more than a bitmap file's size fields can hold");
+    const auto imageSize = static_cast<std::uint32_t>(fileSize - dataOffset);
 
     std::vector<std::uint8_t> out;
     out.reserve(dataOffset + imageSize);

@@ -1,11 +1,24 @@
 #include "core/pixel_surface.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
+namespace {
+
+int CheckedSide(int side) {
+    if (side > TPixelSurface::kMaxSide)
+        throw std::length_error("picture side " + std::to_string(side) + " exceeds the largest, " +
+                                std::to_string(TPixelSurface::kMaxSide));
+    return std::max(side, 0);
+}
+
+}  // namespace
+
 TPixelSurface::TPixelSurface(int width, int height, ColourValue colour)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
+    : width_(CheckedSide(width)),
+      height_(CheckedSide(height)),
       words_(static_cast<std::size_t>(width_) * height_, kOpaque | (colour & TPixelView::kColourMask)) {}
 
 void TPixelSurface::FillRect(int left, int top, int right, int bottom, ColourValue colour) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -67,7 +68,12 @@ private:
 // whoever shows this picture.
 class TPixelSurface {
 public:
-    // REQUIRES: width >= 0, height >= 0.
+    // The largest width or height: a row's bytes must fit an int (StrideBytes),
+    // and reads a few pixels past either edge must not overflow.
+    static constexpr int kMaxSide = INT_MAX / 4;  // 536,870,911
+
+    // A negative width or height counts as 0. Throws std::length_error for a
+    // side above kMaxSide, std::bad_alloc when the pixels do not fit in memory.
     TPixelSurface(int width, int height, ColourValue colour = kWhite);
 
     TPixelSurface(TPixelSurface&&) noexcept = default;
@@ -111,12 +117,19 @@ private:
 // Reads an uncompressed 24-bit Windows bitmap file (info header of 40 bytes or
 // a later version, rows bottom-up or top-down, rows padded to four bytes).
 // Throws std::runtime_error naming what is wrong with anything else; sizes
-// that the file cannot back are refused before anything is allocated.
+// that the file cannot back, or above TPixelSurface::kMaxSide, are refused
+// before anything is allocated.
 TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file);
 
 // Writes picture as a 24-bit bottom-up bitmap with a 40-byte info header,
 // zero padding and zero resolution, the layout of the built-in picture.
+// Throws std::length_error for a picture with no pixels (a bitmap cannot
+// hold one) or one whose file would pass the format's 4 GiB size fields.
 std::vector<std::uint8_t> EncodeBitmap(const TPixelSurface& picture);
+
+// The bytes of the file that EncodeBitmap writes for a picture of this size.
+// REQUIRES: 0 <= width, height <= TPixelSurface::kMaxSide.
+std::uint64_t BitmapFileSize(int width, int height);
 
 // The 1041 x 610 built-in picture, decoded from a copy inside the program:
 // no file is read at run time.

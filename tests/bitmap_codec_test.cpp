@@ -1,5 +1,7 @@
 #include <cstring>
+#include <climits>
 #include <functional>
+#include <utility>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -79,6 +81,23 @@ TEST(BitmapCodec, ReadsTopDownRowsAndLaterInfoHeaders) {
     PutU32(v5, 10, 14 + 124);
     PutU32(v5, 14, 124);
     ExpectSamePixels(DecodeBitmap(v5), original);
+
+    // A gap of black bytes between the headers and the pixels it states.
+    TBytes gap(bottomUp.begin(), bottomUp.begin() + 54);
+    gap.resize(54 + 10, 0);
+    gap.insert(gap.end(), bottomUp.begin() + 54, bottomUp.end());
+    PutU32(gap, 10, 54 + 10);
+    ExpectSamePixels(DecodeBitmap(gap), original);
+}
+
+TEST(BitmapCodec, RefusesToWritePicturesABitmapCannotHold) {
+    for (auto [width, height] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}})
+        EXPECT_THROW(EncodeBitmap(TPixelSurface(width, height)), std::length_error) << width << " x " << height;
+    // Too large to allocate in a test: the size that the encoder checks.
+    EXPECT_EQ(BitmapFileSize(1041, 610), 1'905'694u);
+    EXPECT_EQ(BitmapFileSize(37'837, 37'837), 54u + 113'512u * 37'837u);  // just below 4 GiB
+    EXPECT_GT(BitmapFileSize(37'838, 37'838), UINT32_MAX);
+    EXPECT_GT(BitmapFileSize(TPixelSurface::kMaxSide, TPixelSurface::kMaxSide), UINT32_MAX);
 }
 
 TEST(BitmapCodec, RefusesMalformedFilesSayingWhy) {
@@ -106,8 +125,12 @@ TEST(BitmapCodec, RefusesMalformedFilesSayingWhy) {
         {"last row cut short", [](TBytes& b) { b.pop_back(); }, "truncated pixel data"},
         {"offset past the end", [](TBytes& b) { PutU32(b, 10, 0xFFFFFF00u); }, "truncated pixel data"},
         {"absurd size", [](TBytes& b) { PutU32(b, 18, 0x7FFFFFFF); PutU32(b, 22, 0x7FFFFFFF); },
-         "truncated pixel data"},
+         "exceeds the largest side"},
         {"absurd top-down size", [](TBytes& b) { PutU32(b, 18, 0x7FFFFFFF); PutU32(b, 22, 0x80000001u); },
+         "exceeds the largest side"},
+        {"width just above the largest", [](TBytes& b) { PutU32(b, 18, TPixelSurface::kMaxSide + 1u); },
+         "exceeds the largest side"},
+        {"large size the file cannot back", [](TBytes& b) { PutU32(b, 18, 30000); PutU32(b, 22, 30000); },
          "truncated pixel data"},
     };
     for (const auto& c : cases) {

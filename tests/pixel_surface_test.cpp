@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,19 @@ TEST(PixelSurfaceRead, EveryEdgePixelIsInsideAndOneStepOutIsNot) {
         EXPECT_EQ(s.Pixel(-1, y), kNoPixel);
         EXPECT_EQ(s.Pixel(7, y), kNoPixel);
     }
+}
+
+TEST(PixelSurfaceSize, RefusesSidesAboveTheLargest) {
+    // Height or width 0 allocates nothing, so the largest side itself is cheap to make.
+    EXPECT_EQ(TPixelSurface(TPixelSurface::kMaxSide, 0).StrideBytes(), TPixelSurface::kMaxSide * 4);
+    EXPECT_EQ(TPixelSurface(0, TPixelSurface::kMaxSide).Height(), TPixelSurface::kMaxSide);
+    const struct { int width, height; } tooLarge[] = {
+        {TPixelSurface::kMaxSide + 1, 0}, {0, TPixelSurface::kMaxSide + 1}, {INT_MAX, 1}, {1, INT_MAX}};
+    for (auto [width, height] : tooLarge)
+        EXPECT_THROW(TPixelSurface(width, height), std::length_error) << width << " x " << height;
+    const TPixelSurface negative(-3, INT_MIN);
+    EXPECT_EQ(negative.Width(), 0);
+    EXPECT_EQ(negative.Height(), 0);
 }
 
 TEST(PixelSurfaceFill, PaintsRightAndBottomExclusive) {

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(PositionList, LooksUpWholeLinesIgnoringAsciiCase) {
-    const TStringPositionList list({"find position", "100,100", "Abc", "abc"});
+    const TStringPositionList list({"find position", "100,100", "Abc", "abc", "az", "`", "{"});
     const struct {
         const char* text;
         int index;
@@ -15,6 +15,8 @@ TEST(PositionList, LooksUpWholeLinesIgnoringAsciiCase) {
         {"find position", 0}, {"FIND POSITION", 0}, {"Find Position", 0}, {"find position ", -1},
         {"find", -1},         {"100,100", 1},       {"ABC", 2},           {"100, 100", -1},
         {"", -1},             {"100,1000", -1},
+        // The ends of the alphabet fold; the characters just beside them do not.
+        {"AZ", 4},            {"@", -1},            {"[", -1},
     };
     for (auto [text, index] : cases) EXPECT_EQ(list.IndexOf(text), index) << '"' << text << '"';
 }

@@ -1,3 +1,4 @@
+#include <climits>
 #include <random>
 #include <set>
 #include <string>
@@ -122,6 +123,11 @@ TEST(LocateSquare, GivesTheLastFullyBlackWindow) {
         {"all windows outside", black, 30, 30, {-1, -1}},
         {"a bar 15 wide", bar, 16, 16, {13, 10}},
         {"no window fully black", speck, 16, 16, {-1, -1}},
+        // No overflow near the ends of int: windows there are all outside.
+        {"most negative centre", black, INT_MIN, INT_MIN, {-1, -1}},
+        {"greatest centre", black, INT_MAX, INT_MAX, {-1, -1}},
+        {"greatest across, inside down", black, INT_MAX, 9, {-1, -1}},
+        {"inside across, most negative down", black, 9, INT_MIN, {-1, -1}},
     };
     for (const auto& c : cases) EXPECT_EQ(LocateSquare(c.picture, c.cx, c.cy), c.expected) << c.name;
 }

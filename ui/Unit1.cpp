@@ -1,22 +1,21 @@
 #include "ui/Unit1.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <chrono>
 
 #include "core/square_ops.h"
 #include "ui/image_view.h"
+#include "ui/memo.h"
 
 namespace {
 
 // The lists' background: red 192, green 220, blue 192.
 const QColor kMoneyGreen(192, 220, 192);
 
-QPlainTextEdit* MakeMemo(QWidget* parent, const QString& header, const QRect& geometry) {
-    auto* memo = new QPlainTextEdit(header, parent);
+TMemo* MakeMemo(QWidget* parent, const QString& header, const QRect& geometry) {
+    auto* memo = new TMemo(header, parent);
     memo->setGeometry(geometry);
     memo->setAccessibleName(header);
-    memo->setTabChangesFocus(true);
     QPalette palette = memo->palette();
     palette.setColor(QPalette::Base, kMoneyGreen);
     memo->setPalette(palette);

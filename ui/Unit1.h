@@ -6,9 +6,9 @@
 #include "core/random_source.h"
 #include "ui/memo_position_list.h"
 
-class QPlainTextEdit;
 class QPushButton;
 class TImageView;
+class TMemo;
 
 // The program's one window: the picture, a button that places a random black
 // square, a button that searches for black squares, and the two lists.
@@ -22,8 +22,8 @@ public:
     TImageView* Image1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    TMemo* Memo1 = nullptr;
+    TMemo* Memo2 = nullptr;
 
     // "random create black point": paints a square and logs it in Memo1.
     void Button1Click();

@@ -34,7 +34,6 @@ void TMemoPositionList::Append(const std::string& text) {
     const QString line = QString::fromStdString(text);
     if (pending_.isEmpty()) {
         pendingStart_ = Count();
-        fillsLastParagraph_ = pendingStart_ < index_.Count();
         flushTimer_.start();
     }
     const int at = pendingStart_ + static_cast<int>(pending_.size());
@@ -55,7 +54,9 @@ void TMemoPositionList::Flush() {
     if (pending_.isEmpty()) return;
     QTextDocument* document = edit_->document();
     QString text = pending_.join(QChar('\n'));
-    if (!fillsLastParagraph_) text.prepend(QChar('\n'));
+    // Asked of the text as it is now: a user's edit may have arrived since the
+    // lines were appended, and they must still start a line of their own.
+    if (!document->lastBlock().text().isEmpty()) text.prepend(QChar('\n'));
     pending_.clear();
 
     QTextCursor cursor(document);

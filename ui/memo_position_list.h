@@ -13,7 +13,9 @@ class QPlainTextEdit;
 // deletes is what Line and IndexOf see next.
 //
 // A line is a paragraph of the text box, except that an empty last paragraph
-// (the text ends with a line break) is not a line. Letter case is ignored by
+// (the text ends with a line break) is not a line. The text box is expected
+// to hold no line separators (U+2028) inside paragraphs: TMemo turns them
+// into line breaks. Letter case is ignored by
 // Unicode case folding ("Ä" matches "ä").
 //
 // Appended lines are shown in one batch by Flush, which the owner calls when
@@ -46,7 +48,6 @@ private:
     TLineIndex index_;       // one key per paragraph, pending lines included
     QStringList pending_;    // appended, not yet in the text box
     int pendingStart_ = 0;   // the line index of pending_[0]
-    bool fillsLastParagraph_ = false;  // pending_[0] goes into an empty last paragraph
     bool flushing_ = false;  // our own insertion: already indexed
     QTimer flushTimer_;      // flushes once the event loop is back
 };

@@ -1,5 +1,5 @@
-#include <QGuiApplication>
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -9,13 +9,14 @@
 #include "core/square_ops.h"
 #include "ui/Unit1.h"
 #include "ui/image_view.h"
+#include "ui/memo.h"
 
 namespace {
 
 const QColor kMoneyGreen(192, 220, 192);
 const QRegularExpression kElapsed("^\\d\\d\\.\\d\\d\\d$");
 
-QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split(QChar('\n')); }
+QStringList Lines(const TMemo* memo) { return memo->toPlainText().split(QChar('\n')); }
 
 // What the X server shows of the window's client area.
 QImage GrabFromScreen(TForm1& form) {
@@ -100,6 +101,67 @@ private slots:
         QCOMPARE(afterMemo1, form_->Memo2);
     }
 
+    // With no window manager to move it, the window stands where it asks to:
+    // the screen at (182, 98) shows exactly what the window shows.
+    void standsAtItsPositionOnTheScreen() {
+        const QImage window = GrabFromScreen(*form_);
+        const QImage screen = form_->screen()->grabWindow(0, 182, 98, 1071, 646).toImage();
+        QCOMPARE(screen.convertToFormat(window.format()), window);
+    }
+
+    void asksForItsFont() {
+        QCOMPARE(form_->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(form_->font().pointSize(), 8);
+    }
+
+    void tabInAListMovesTheFocusOnAndTypesNothing_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Memo1 to Memo2") << 1 << 2;
+        QTest::newRow("Memo2 to Button1") << 2 << 0;
+    }
+    void tabInAListMovesTheFocusOnAndTypesNothing() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        TMemo* memo = from == 1 ? form_->Memo1 : form_->Memo2;
+        QWidget* next = to == 2 ? static_cast<QWidget*>(form_->Memo2) : form_->Button1;
+        const QString before = memo->toPlainText();
+        QApplication::setActiveWindow(form_.get());
+        memo->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), memo);
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(memo->toPlainText(), before);
+    }
+
+    // Each window seeds its own generator from the clock.
+    void windowsMadeOneAfterTheOtherPlaceDifferentSquares() {
+        TForm1 other;
+        for (int i = 0; i < 5; ++i) {
+            QTest::mouseClick(form_->Button1, Qt::LeftButton);
+            QTest::mouseClick(other.Button1, Qt::LeftButton);
+        }
+        QCOMPARE(Lines(other.Memo1).size(), 6);
+        QVERIFY(Lines(form_->Memo1) != Lines(other.Memo1));
+    }
+
+    // Under the default style Button and Window are the same colour; here they
+    // differ, and the background must be the button's.
+    void paintsItsBackgroundInTheButtonColour() {
+        const QPalette original = QApplication::palette();
+        QPalette distinct = original;
+        distinct.setColor(QPalette::Button, QColor(200, 10, 30));
+        distinct.setColor(QPalette::Window, QColor(20, 140, 60));
+        QApplication::setPalette(distinct);
+        TForm1 form;
+        form.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&form);
+        const QImage screen = exposed ? GrabFromScreen(form) : QImage();
+        QApplication::setPalette(original);
+        QVERIFY(exposed);
+        QCOMPARE(screen.pixelColor(3, 20), QColor(200, 10, 30));
+    }
+
     // Read back from the X server, not from widget properties.
     void showsPictureListsAndBackgroundOnScreen() {
         const QImage screen = GrabFromScreen(*form_);
@@ -175,9 +237,23 @@ private slots:
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "500,60"}));
     }
 
+    // However the user starts the new line, it is a line of the find list.
+    void aTypedLineStopsTheSameCorner_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("Shift+Return") << "Shift+Return";
+        QTest::newRow("pasted line separator") << "paste";
+    }
     void aTypedLineStopsTheSameCorner() {
+        QFETCH(QString, how);
+        form_->Memo2->setFocus();
         form_->Memo2->moveCursor(QTextCursor::End);
-        QTest::keyClick(form_->Memo2, Qt::Key_Return);
+        if (how == "paste") {
+            QGuiApplication::clipboard()->setText(QString(QChar::LineSeparator));
+            QTest::keyClick(form_->Memo2, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(form_->Memo2, Qt::Key_Return, how == "Return" ? Qt::NoModifier : Qt::ShiftModifier);
+        }
         QTest::keyClicks(form_->Memo2, "100,100");
         form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
         QTest::mouseClick(form_->Button2, Qt::LeftButton);

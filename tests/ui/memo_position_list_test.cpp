@@ -35,11 +35,14 @@ private slots:
         QTest::newRow("accented capital") << QString::fromUtf8("ÉTÉ") << 2;
         QTest::newRow("absent position") << "100,100" << -1;
         QTest::newRow("part of a line") << "find" << -1;
+        QTest::newRow("ends of the alphabet") << "AZ" << 3;
+        QTest::newRow("beside A") << "@" << -1;
+        QTest::newRow("beside Z") << "[" << -1;
     }
     void looksUpIgnoringUnicodeCase() {
         QFETCH(QString, text);
         QFETCH(int, index);
-        QPlainTextEdit edit(QString::fromUtf8("find position\näpfel\nété"));
+        QPlainTextEdit edit(QString::fromUtf8("find position\näpfel\nété\naz\n`\n{"));
         const TMemoPositionList list(&edit);
         QCOMPARE(list.IndexOf(text.toStdString()), index);
     }
@@ -65,6 +68,39 @@ private slots:
         list.Flush();
         QCOMPARE(edit.toPlainText(), after);
         QCOMPARE(list.IndexOf("1,2"), list.Count() - 2);
+    }
+
+    // The user's edit arrives while an appended line still waits to be shown.
+    void appendedLinesArriveAsLinesOfTheirOwn_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("typed into the empty last line") << "a\n" << 2 << 0 << "bc" << "a\nbc\n1,2";
+        QTest::newRow("last line break deleted") << "a\n" << 1 << 1 << "" << "a\n1,2";
+        QTest::newRow("last line break replaced") << "a\n" << 1 << 1 << "bc" << "abc\n1,2";
+        QTest::newRow("typed at the end of the last line") << "a" << 1 << 0 << "bc" << "abc\n1,2";
+        QTest::newRow("line break typed at the end") << "a" << 1 << 0 << "\n" << "a\n1,2";
+    }
+    void appendedLinesArriveAsLinesOfTheirOwn() {
+        QFETCH(QString, start);
+        QFETCH(int, at);
+        QFETCH(int, removed);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QPlainTextEdit edit(start);
+        TMemoPositionList list(&edit);
+        list.Append("1,2");
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(typed);
+        list.Flush();
+        QCOMPARE(edit.toPlainText(), after);
+        const int lines = static_cast<int>(after.count('\n')) + 1;
+        QCOMPARE(list.Count(), lines);
+        QCOMPARE(list.IndexOf("1,2"), lines - 1);
     }
 
     void flushesByItselfOnceTheEventLoopRuns() {
