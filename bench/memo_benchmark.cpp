@@ -5,15 +5,21 @@
 // BM_MemoIndexOf: a lookup in a text box of 1,000 and of 100,000 lines.
 // BM_MemoAppend: a search's worth of found lines, put on screen in one batch,
 // against BM_MemoAppendLineByLine, the text box's own one-line-at-a-time way.
+// BM_LongLineLayout: laying out one unbroken line in the lists' text box,
+// against BM_LongLineLayoutWordOrAnywhere, a plain text edit's default
+// wrapping, whose cost grows with the square of the line's length.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <string>
 #include <vector>
 
 #include "position_texts.h"
+#include "ui/memo.h"
 #include "ui/memo_position_list.h"
 
 namespace {
@@ -56,6 +62,34 @@ void BM_MemoAppendLineByLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MemoAppendLineByLine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Lays out the one line of edit again and again, as every repaint after a
+// change of the box's text or size does.
+void LayOutOneLine(benchmark::State& state, QPlainTextEdit& edit) {
+    edit.resize(213, 123);  // the find list's size
+    edit.show();
+    edit.setPlainText(QString(static_cast<qsizetype>(state.range(0)), QChar('7')));
+    const QTextBlock line = edit.document()->firstBlock();
+    for (auto _ : state) {
+        line.layout()->clearLayout();
+        edit.document()->documentLayout()->blockBoundingRect(line);  // lays the block out anew
+        benchmark::DoNotOptimize(line.layout()->lineCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LongLineLayout(benchmark::State& state) {
+    TMemo memo("");
+    LayOutOneLine(state, memo);
+}
+BENCHMARK(BM_LongLineLayout)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_LongLineLayoutWordOrAnywhere(benchmark::State& state) {
+    QPlainTextEdit edit;
+    edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    LayOutOneLine(state, edit);
+}
+BENCHMARK(BM_LongLineLayoutWordOrAnywhere)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make           # the toolchain
+  clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
   libgtest-dev             # core tests
   libbenchmark-dev         # benchmarks
   qt6-base-dev             # the window, and Qt Test for its tests

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the core
-# and window tests (window tests on a real X server, Xvfb), then the core
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and window tests (window tests on a real X server, Xvfb); all of them again
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz
+# targets (clang's libFuzzer) for a bounded time, and their corpora replayed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,6 +14,13 @@ cmake --build build -j "$jobs"
 scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLACKSQUARES_SANITIZE=ON \
-  -DBLACKSQUARES_UI=OFF -DBLACKSQUARES_BENCH=OFF -DBLACKSQUARES_WERROR=ON >/dev/null
+  -DBLACKSQUARES_BENCH=OFF -DBLACKSQUARES_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+LSAN_OPTIONS="suppressions=$PWD/tests/ui/lsan.supp:print_suppressions=0" \
+  scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLACKSQUARES_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DBLACKSQUARES_UI=OFF -DBLACKSQUARES_BENCH=OFF -DBLACKSQUARES_WERROR=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+scripts/fuzz.sh 30
+ctest --test-dir build-fuzz --output-on-failure
