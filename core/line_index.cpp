@@ -1,62 +1,86 @@
 #include "core/line_index.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
-void TLineIndex::Append(std::string key) {
-    if (!stale_) Link(key, Count());
-    keys_.push_back(std::move(key));
+TLineIndex::TLineIndex() : keys_(std::make_unique<TLineStore>()), entries_(NewEntries()) {}
+
+TLineIndex::TLineIndex(const TLineIndex& other)
+    : keys_(std::make_unique<TLineStore>(*other.keys_)), entries_(NewEntries()), stale_(true) {}
+
+TLineIndex& TLineIndex::operator=(const TLineIndex& other) {
+    if (this != &other) *this = TLineIndex(other);
+    return *this;
 }
 
-void TLineIndex::Replace(int first, int removed, std::vector<std::string> keys) {
+TLineIndex::TLineIndex(TLineIndex&&) noexcept = default;
+TLineIndex& TLineIndex::operator=(TLineIndex&&) noexcept = default;
+TLineIndex::~TLineIndex() = default;
+
+TLineIndex::TProbe TLineIndex::Probe(std::string_view key) {
+    return {key, static_cast<std::uint32_t>(std::hash<std::string_view>{}(key))};
+}
+
+TLineIndex::TEntries TLineIndex::NewEntries() const { return TEntries(0, THash{}, TEqual{keys_.get()}); }
+
+void TLineIndex::Append(std::string_view key) {
+    keys_->Append(key);
+    if (!stale_) Link(Count() - 1);
+}
+
+void TLineIndex::Replace(int first, int removed, const std::vector<std::string>& keys) {
     if (static_cast<std::size_t>(removed) == keys.size()) {
         for (int k = 0; k < removed; ++k) {
-            std::string& slot = keys_[static_cast<std::size_t>(first + k)];
-            std::string& key = keys[static_cast<std::size_t>(k)];
-            if (slot == key) continue;
-            if (!stale_) {
-                Unlink(slot, first + k);
-                Link(key, first + k);
-            }
-            slot = std::move(key);
+            const int line = first + k;
+            const std::string& key = keys[static_cast<std::size_t>(k)];
+            if (Key(line) == key) continue;
+            if (!stale_) Unlink(Key(line), line);
+            keys_->Set(line, key);
+            if (!stale_) Link(line);
         }
         return;
     }
-    const auto at = keys_.begin() + first;
-    keys_.erase(at, at + removed);
-    keys_.insert(keys_.begin() + first, std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+    keys_->Replace(first, removed, keys);
     stale_ = true;
 }
 
-int TLineIndex::First(const std::string& key) const {
+int TLineIndex::First(std::string_view key) const {
     if (stale_) Rebuild();
-    const auto found = lines_.find(key);
-    return found == lines_.end() ? -1 : found->second.first;
+    const auto found = entries_.find(Probe(key));
+    return found == entries_.end() ? -1 : found->first;
 }
 
-void TLineIndex::Unlink(const std::string& key, int line) {
-    const auto found = lines_.find(key);
-    TLines& lines = found->second;
-    if (lines.first != line) {
-        lines.later.erase(std::lower_bound(lines.later.begin(), lines.later.end(), line));
-    } else if (lines.later.empty()) {
-        lines_.erase(found);
+// REQUIRES: line holds key, and is indexed.
+void TLineIndex::Unlink(std::string_view key, int line) {
+    const auto found = entries_.find(Probe(key));
+    const auto more = later_.empty() ? later_.end() : later_.find(std::string(key));
+    if (found->first != line) {
+        std::vector<int>& lines = more->second;
+        lines.erase(std::lower_bound(lines.begin(), lines.end(), line));
+        if (lines.empty()) later_.erase(more);
+    } else if (more == later_.end()) {
+        entries_.erase(found);
     } else {
-        lines.first = lines.later.front();
-        lines.later.erase(lines.later.begin());
+        std::vector<int>& lines = more->second;
+        found->first = lines.front();
+        lines.erase(lines.begin());
+        if (lines.empty()) later_.erase(more);
     }
 }
 
-void TLineIndex::Link(const std::string& key, int line) const {
-    const auto [found, added] = lines_.try_emplace(key, TLines{line, {}});
+void TLineIndex::Link(int line) const {
+    const std::string_view key = Key(line);
+    const auto [found, added] = entries_.insert(TEntry{line, Probe(key).hash});
     if (added) return;
-    TLines& lines = found->second;
-    if (line < lines.first) std::swap(line, lines.first);
-    lines.later.insert(std::lower_bound(lines.later.begin(), lines.later.end(), line), line);
+    if (line < found->first) std::swap(line, found->first);
+    std::vector<int>& lines = later_[std::string(key)];
+    lines.insert(std::lower_bound(lines.begin(), lines.end(), line), line);
 }
 
 void TLineIndex::Rebuild() const {
-    lines_.clear();
-    for (int line = 0; line < Count(); ++line) Link(keys_[static_cast<std::size_t>(line)], line);
+    entries_.clear();
+    later_.clear();
+    for (int line = 0; line < Count(); ++line) Link(line);
     stale_ = false;
 }

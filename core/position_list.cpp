@@ -1,26 +1,48 @@
 #include "core/position_list.h"
 
-#include <utility>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
+bool IsUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
+
 std::string FoldAscii(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (IsUpperAscii(c)) c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
+// Most texts (every position text) have no capital letter: they are their
+// own key, and need no folded copy.
+bool IsFolded(std::string_view text) { return std::none_of(text.begin(), text.end(), IsUpperAscii); }
+
 }  // namespace
 
-TStringPositionList::TStringPositionList(std::vector<std::string> lines) : lines_(std::move(lines)) {
-    for (const std::string& line : lines_) index_.Append(FoldAscii(line));
+TStringPositionList::TStringPositionList(std::vector<std::string> lines) {
+    for (const std::string& line : lines) Append(line);
+}
+
+std::string TStringPositionList::Line(int index) const {
+    const auto unfolded = unfolded_.find(index);
+    return unfolded == unfolded_.end() ? std::string(index_.Key(index)) : unfolded->second;
+}
+
+std::vector<std::string> TStringPositionList::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(Count()));
+    for (int line = 0; line < Count(); ++line) lines.push_back(Line(line));
+    return lines;
 }
 
 void TStringPositionList::Append(const std::string& text) {
-    lines_.push_back(text);
+    if (IsFolded(text)) return index_.Append(text);
+    unfolded_.emplace(Count(), text);
     index_.Append(FoldAscii(text));
 }
 
-int TStringPositionList::IndexOf(const std::string& text) const { return index_.First(FoldAscii(text)); }
+int TStringPositionList::IndexOf(const std::string& text) const {
+    return IsFolded(text) ? index_.First(text) : index_.First(FoldAscii(text));
+}
 
 std::string FormatPosition(int x, int y) { return std::to_string(x) + ',' + std::to_string(y); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include "core/line_index.h"
 
 // An ordered list of text lines, indexed from 0, where the operations log
@@ -29,16 +31,19 @@ class TStringPositionList final : public TPositionList {
 public:
     explicit TStringPositionList(std::vector<std::string> lines = {});
 
-    int Count() const override { return static_cast<int>(lines_.size()); }
-    std::string Line(int index) const override { return lines_[static_cast<std::size_t>(index)]; }
+    int Count() const override { return index_.Count(); }
+    std::string Line(int index) const override;
     void Append(const std::string& text) override;
     int IndexOf(const std::string& text) const override;
 
-    const std::vector<std::string>& Lines() const { return lines_; }
+    std::vector<std::string> Lines() const;
 
 private:
-    std::vector<std::string> lines_;
-    TLineIndex index_;  // of the lines folded to lower case
+    // The lines folded to lower case; a line that folding changes keeps its
+    // own text beside it. Position texts have no letters, so a long list of
+    // them is stored once.
+    TLineIndex index_;
+    boost::unordered_flat_map<int, std::string> unfolded_;
 };
 
 // "x,y" in decimal: no spaces, no leading zeros, no plus sign.

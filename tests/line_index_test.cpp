@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,34 @@ TEST(LineIndex, FollowsEveryKindOfChange) {
         for (int k = 0; k < 13; ++k)  // 12 is never a key
             ASSERT_EQ(index.First(std::to_string(k)), NaiveFirst(model, std::to_string(k))) << "step " << step;
     }
+}
+
+// A copy answers for its own lines, and a moved index for the lines it took.
+TEST(LineIndex, CopiesAndMovesAnswerForTheirOwnLines) {
+    TLineIndex original;
+    for (const char* key : {"a", "b", "a", "c"}) original.Append(key);
+    TLineIndex copy = original;
+    copy.Replace(0, 1, {"z"});  // the copy's first "a" becomes "z"
+    copy.Append("d");
+    EXPECT_EQ(original.First("a"), 0);
+    EXPECT_EQ(original.First("z"), -1);
+    EXPECT_EQ(original.First("d"), -1);
+    EXPECT_EQ(copy.First("a"), 2);
+    EXPECT_EQ(copy.First("z"), 0);
+    EXPECT_EQ(copy.First("d"), 4);
+
+    TLineIndex moved = std::move(copy);
+    moved.Append("e");
+    moved.Replace(2, 1, {"b"});  // now no "a" is left
+    EXPECT_EQ(moved.First("a"), -1);
+    EXPECT_EQ(moved.First("b"), 1);
+    EXPECT_EQ(moved.First("e"), 5);
+    original = moved;
+    EXPECT_EQ(original.First("e"), 5);
+    moved = TLineIndex();
+    EXPECT_EQ(moved.Count(), 0);
+    EXPECT_EQ(moved.First("e"), -1);
+    EXPECT_EQ(original.First("z"), 0);
 }
 
 }  // namespace

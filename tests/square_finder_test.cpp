@@ -21,7 +21,10 @@ protected:
     void Type(const std::string& line) { list_.Append(line); }
     std::string Scan() { return ScanForSquares(picture_, list_); }
     // The lines after the header and anything typed before the first scan.
-    TLines Lines() const { return {list_.Lines().begin() + typed_, list_.Lines().end()}; }
+    TLines Lines() const {
+        const TLines all = list_.Lines();
+        return {all.begin() + typed_, all.end()};
+    }
     void MarkTyped() { typed_ = list_.Count(); }
     void UseWhitePicture(int width, int height) { picture_ = TPixelSurface(width, height); }
 
@@ -209,7 +212,7 @@ TEST(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
 
         std::set<std::string> seen;
         for (int i = typed.Count(); i < actual.Count(); ++i) {
-            const std::string& line = actual.Lines()[static_cast<std::size_t>(i)];
+            const std::string line = actual.Line(i);
             EXPECT_TRUE(seen.insert(line).second) << line << " twice";
             const auto comma = line.find(',');
             EXPECT_TRUE(WindowBlack(picture, std::stoi(line.substr(0, comma)), std::stoi(line.substr(comma + 1))))
