@@ -1,7 +1,7 @@
 #include "core/line_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <boost/container_hash/hash.hpp>
 #include <utility>
 
 TLineIndex::TLineIndex() : keys_(std::make_unique<TLineStore>()), entries_(NewEntries()) {}
@@ -19,7 +19,7 @@ TLineIndex& TLineIndex::operator=(TLineIndex&&) noexcept = default;
 TLineIndex::~TLineIndex() = default;
 
 TLineIndex::TProbe TLineIndex::Probe(std::string_view key) {
-    return {key, static_cast<std::uint32_t>(std::hash<std::string_view>{}(key))};
+    return {key, static_cast<std::uint32_t>(boost::hash<std::string_view>{}(key))};
 }
 
 TLineIndex::TEntries TLineIndex::NewEntries() const { return TEntries(0, THash{}, TEqual{keys_.get()}); }

@@ -1,6 +1,7 @@
 #include "core/position_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -45,4 +46,11 @@ int TStringPositionList::IndexOf(const std::string& text) const {
     return IsFolded(text) ? index_.First(text) : index_.First(FoldAscii(text));
 }
 
-std::string FormatPosition(int x, int y) { return std::to_string(x) + ',' + std::to_string(y); }
+std::string FormatPosition(int x, int y) {
+    constexpr int kIntChars = 11;  // "-2147483648"
+    char text[2 * kIntChars + 1];
+    char* const comma = std::to_chars(text, text + kIntChars, x).ptr;
+    *comma = ',';
+    char* const end = std::to_chars(comma + 1, comma + 1 + kIntChars, y).ptr;
+    return std::string(text, end);
+}

@@ -7,7 +7,7 @@ TCorner LocateSquare(const TPixelSurface& picture, int cx, int cy) {
     // Every window tried lies partly outside the picture: none can qualify.
     // Answering here also keeps cx - 6 and the reads up to cx + 6 within int.
     if (cx < 3 || cx > picture.Width() - 4 || cy < 3 || cy > picture.Height() - 4) return {};
-    return square_scan::Locate(square_scan::TDirectReader(picture), cx, cy);
+    return square_scan::TDirectReader(picture).Locate(cx, cy);
 }
 
 std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, and
 # only those that are missing: apt-get update once, then apt-get install -y.
+#   install-deps.sh          what the program and its tests need
+#   install-deps.sh bench    that, and what only the benchmarks use
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,12 @@ packages=(
   xvfb xauth               # a real X server for window tests and headless runs
   fonts-dejavu-core        # text in the window when no desktop fonts are present
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(
+    libopencv-dev          # the search's general-purpose peer, timed beside it
+    python3-matplotlib     # the plot of the search's times
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

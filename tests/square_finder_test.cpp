@@ -7,15 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scan_kernels.h"
 #include "core/square_ops.h"
 
 namespace {
+
+// Runs its tests once for every version of the scan kernels that this
+// processor can run, each forced in turn.
+class EveryKernel : public testing::TestWithParam<const TScanKernels*> {
+protected:
+    void SetUp() override { ForceScanKernels(GetParam()); }
+    void TearDown() override { ForceScanKernels(nullptr); }
+};
+
+std::string KernelName(const testing::TestParamInfo<const TScanKernels*>& info) { return info.param->name; }
+
+#define RUN_WITH_EVERY_KERNEL(suite) \
+    INSTANTIATE_TEST_SUITE_P(, suite, testing::ValuesIn(RunnableScanKernels()), KernelName)
 
 using TLines = std::vector<std::string>;
 using TCorners = std::vector<std::pair<int, int>>;
 
 // A picture with a find list, and verbs to place squares, type lines and scan.
-class FinderTest : public testing::Test {
+class FinderTest : public EveryKernel {
 protected:
     void Place(int x, int y) { picture_.FillRect(x, y, x + kSquareSize, y + kSquareSize, kBlack); }
     void Type(const std::string& line) { list_.Append(line); }
@@ -33,7 +47,7 @@ protected:
     std::ptrdiff_t typed_ = 1;
 };
 
-TEST_F(FinderTest, UntouchedPictureGivesNoLineAndAnElapsedText) {
+TEST_P(FinderTest, UntouchedPictureGivesNoLineAndAnElapsedText) {
     const std::string elapsed = Scan();
     EXPECT_TRUE(Lines().empty());
     ASSERT_EQ(elapsed.size(), 6u);
@@ -41,7 +55,7 @@ TEST_F(FinderTest, UntouchedPictureGivesNoLineAndAnElapsedText) {
     EXPECT_EQ(elapsed[2], '.');
 }
 
-TEST_F(FinderTest, ListsWhatThePlacedSquaresLeave) {
+TEST_P(FinderTest, ListsWhatThePlacedSquaresLeave) {
     const struct {
         const char* name;
         TCorners squares;
@@ -74,7 +88,7 @@ TEST_F(FinderTest, ListsWhatThePlacedSquaresLeave) {
     }
 }
 
-TEST_F(FinderTest, LaterSearchesAddOnlyNewSquares) {
+TEST_P(FinderTest, LaterSearchesAddOnlyNewSquares) {
     Place(400, 400);
     Scan();
     Place(100, 100);
@@ -84,7 +98,7 @@ TEST_F(FinderTest, LaterSearchesAddOnlyNewSquares) {
 
 // Every offset of a square against the probe grid, on the speckled picture:
 // found once, at its own corner.
-TEST_F(FinderTest, FindsASquareAtEveryOffsetOfTheGrid) {
+TEST_P(FinderTest, FindsASquareAtEveryOffsetOfTheGrid) {
     for (int x = 50; x <= 990; x += 37)
         for (int y = 50; y <= 559; y += 23) {  // steps prime to 3 reach every offset
             picture_ = BuiltInPicture();
@@ -96,7 +110,7 @@ TEST_F(FinderTest, FindsASquareAtEveryOffsetOfTheGrid) {
 }
 
 // Every place a square fits on a small white picture, edges included.
-TEST_F(FinderTest, FindsASquareTouchingAnyEdge) {
+TEST_P(FinderTest, FindsASquareTouchingAnyEdge) {
     for (int x = 0; x + kSquareSize <= 31; ++x)
         for (int y = 0; y + kSquareSize <= 23; ++y) {
             UseWhitePicture(31, 23);
@@ -107,7 +121,9 @@ TEST_F(FinderTest, FindsASquareTouchingAnyEdge) {
         }
 }
 
-TEST(LocateSquare, GivesTheLastFullyBlackWindow) {
+using LocateSquareTest = EveryKernel;
+
+TEST_P(LocateSquareTest, GivesTheLastFullyBlackWindow) {
     TPixelSurface black(20, 20, kBlack);
     TPixelSurface bar(40, 30);
     bar.FillRect(10, 10, 25, 20, kBlack);  // 15 wide, 10 high
@@ -182,7 +198,9 @@ bool WindowBlack(const TPixelSurface& p, int left, int top) {
 // Repeatable random pictures: dense speckle, many squares (some touching,
 // some at the edges), a few typed lines; the search must agree with the
 // literal steps and hold the properties that make its list useful.
-TEST(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
+using ScanForSquaresProperties = EveryKernel;
+
+TEST_P(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
     std::mt19937 rnd(301);
     int found = 0;
     for (int round = 0; round < 40; ++round) {
@@ -233,5 +251,22 @@ TEST(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
     }
     EXPECT_GT(found, 40);  // the pictures above really do hold squares to find
 }
+
+// A grid row longer than the first reads' block of grid points, with squares
+// on both sides of the block's end and at the row's last grid points.
+TEST_P(ScanForSquaresProperties, AgreesAcrossLongGridRows) {
+    TPixelSurface picture(3 * 1024 + 120, 60);
+    for (int x : {0, 3040, 3051, 3062, 3069, 3073, 3084, 3096, picture.Width() - 12, picture.Width() - 10})
+        picture.FillRect(x, 20 + x % 7, x + kSquareSize, 30 + x % 7, kBlack);
+    TStringPositionList expected({"find position"}), actual({"find position"});
+    reference::Scan(picture, expected);
+    ScanForSquares(picture, actual);
+    EXPECT_EQ(actual.Lines(), expected.Lines());
+    EXPECT_GE(actual.Count(), 10);
+}
+
+RUN_WITH_EVERY_KERNEL(FinderTest);
+RUN_WITH_EVERY_KERNEL(LocateSquareTest);
+RUN_WITH_EVERY_KERNEL(ScanForSquaresProperties);
 
 }  // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need (OpenCV for the search's peer, matplotlib
+# for the plot), builds them in Release, runs them with repetitions in
+# random interleaving, and draws docs/scan_times.png from the results.
+#   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
+# The results (JSON) stay in build/bench-results/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+filter=${1:-.}
+
+scripts/install-deps.sh bench
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark
+
+results=build/bench-results
+mkdir -p "$results"
+flags=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+       --benchmark_report_aggregates_only=true --benchmark_filter="$filter")
+build/bench/scan_benchmark "${flags[@]}" --benchmark_out="$results/scan.json" --benchmark_out_format=json
+QT_QPA_PLATFORM=offscreen build/bench/memo_benchmark "${flags[@]}" \
+  --benchmark_out="$results/memo.json" --benchmark_out_format=json
+# Debian's own Python, where python3-matplotlib is installed.
+/usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
+echo "Plot: docs/scan_times.png"
