@@ -3,7 +3,8 @@
 //   scripts/bench.sh  (or build/bench/scan_benchmark with Google Benchmark's flags)
 //
 // BM_Scan runs the program's search on the built-in picture with a number of
-// random squares, in the processor's widest kernels; BM_Scan_<kernels> runs it
+// random squares, in the processor's widest kernels, and BM_ScanWithoutFigures
+// the same loops without the figures that a search reports; BM_Scan_<kernels> runs it
 // in each version of the kernels this processor can run. BM_ScanCallPerRead
 // runs the very same steps with every read a call that cannot be inlined.
 // BM_FirstReadOfEachProbe is the floor: one read at each probe position,
@@ -136,6 +137,17 @@ void LocateWith(benchmark::State& state, const TScanKernels* kernels) {
     state.counters["reads"] = benchmark::Counter(1600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Scan)->ArgsProduct({kSquareCounts})->Unit(benchmark::kMicrosecond);
+
+// The search's loops alone, without the clock and the figures that
+// ScanForSquares reports: what reporting them costs.
+void BM_ScanWithoutFigures(benchmark::State& state) {
+    const TPixelSurface picture = PictureWithSquares(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TStringPositionList findList({"find position"});
+        benchmark::DoNotOptimize(square_scan::Scan(square_scan::TDirectReader(picture), findList));
+    }
+}
+BENCHMARK(BM_ScanWithoutFigures)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ScanCallPerRead(benchmark::State& state) {
     const TPixelSurface picture = PictureWithSquares(static_cast<int>(state.range(0)));

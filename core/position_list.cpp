@@ -54,3 +54,18 @@ std::string FormatPosition(int x, int y) {
     char* const end = std::to_chars(comma + 1, comma + 1 + kIntChars, y).ptr;
     return std::string(text, end);
 }
+
+std::optional<TCorner> ParsePosition(std::string_view text) {
+    auto number = [](std::string_view digits) -> std::optional<int> {
+        int value = 0;
+        if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;  // no sign, no space
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        return value;
+    };
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto x = number(text.substr(0, comma)), y = number(text.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return TCorner{*x, *y};
+}

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "core/line_index.h"
+
+// A pixel position, such as a square's top-left pixel; {-1, -1} stands for none.
+struct TCorner {
+    int x = -1;
+    int y = -1;
+    friend bool operator==(const TCorner&, const TCorner&) = default;
+};
 
 // An ordered list of text lines, indexed from 0, where the operations log
 // picture positions. Lines may repeat; lookups ignore letter case.
@@ -48,3 +57,7 @@ private:
 
 // "x,y" in decimal: no spaces, no leading zeros, no plus sign.
 std::string FormatPosition(int x, int y);
+
+// The position that text holds, when it reads as one: decimal digits, a
+// comma, decimal digits, nothing else, each number within int.
+std::optional<TCorner> ParsePosition(std::string_view text);

@@ -11,9 +11,20 @@ TCorner LocateSquare(const TPixelSurface& picture, int cx, int cy) {
 }
 
 std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList) {
+    TScanStats stats;
+    return ScanForSquares(picture, findList, stats);
+}
+
+std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats) {
+    const int linesBefore = findList.Count();
     // A monotonic clock: setting the wall clock during a search cannot skew it.
     const auto t0 = std::chrono::steady_clock::now();
-    square_scan::Scan(square_scan::TDirectReader(picture), findList);
+    const std::int64_t passed = square_scan::Scan(square_scan::TDirectReader(picture), findList);
     const auto t1 = std::chrono::steady_clock::now();
-    return FormatElapsed(t1 - t0);
+    stats.elapsed = t1 - t0;
+    stats.probes = std::int64_t{square_scan::GridCount(picture.Width())} * square_scan::GridCount(picture.Height());
+    stats.passed = passed;
+    stats.windows = 16 * passed;
+    stats.added = findList.Count() - linesBefore;
+    return FormatElapsed(stats.elapsed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "core/pixel_surface.h"
@@ -9,13 +10,6 @@
 
 // The black squares that the program places and searches for.
 inline constexpr int kSquareSize = 10;
-
-// A square's top-left pixel; {-1, -1} stands for none.
-struct TCorner {
-    int x = -1;
-    int y = -1;
-    friend bool operator==(const TCorner&, const TCorner&) = default;
-};
 
 // Paints a black square at a random corner (X, Y) with X = 50 + a draw below
 // Width() - 100 and Y = 50 + a draw below Height() - 100, drawn in that order,
@@ -35,6 +29,19 @@ TCorner LocateSquare(const TPixelSurface& picture, int cx, int cy);
 // (ignoring case), in scan order: by column of the probe, then by row.
 // Gives back the time it took as FormatElapsed text.
 std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList);
+
+// What one search did, for those who want to see its cost.
+struct TScanStats {
+    std::chrono::nanoseconds elapsed{};
+    std::int64_t probes = 0;   // probe positions tried
+    std::int64_t passed = 0;   // probes whose nine reads were all black
+    std::int64_t windows = 0;  // 10 x 10 windows read by the locates (16 a locate)
+    std::int64_t added = 0;    // lines appended to the find list
+};
+
+// As above, and tells what the search did. Nothing is counted in the
+// search's loops: every figure follows from work that it does anyway.
+std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats);
 
 // "ss.zzz": elapsed rounded to the nearest millisecond, the seconds within the
 // minute as two digits, a point, the milliseconds as three digits. Minutes and

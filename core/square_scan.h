@@ -95,8 +95,9 @@ template <class TReader>
 // How many locates ahead their rows are requested.
 inline constexpr std::size_t kPrefetchAhead = 4;
 
+// Gives back how many probes passed (each located once).
 template <class TReader>
-void Scan(const TReader reader, TPositionList& findList) {  // a reader is a small value
+std::int64_t Scan(const TReader reader, TPositionList& findList) {  // a reader is a small value
     const int columns = GridCount(reader.Width());
     const int rows = GridCount(reader.Height());
     TProbeStarts starts(columns, rows);
@@ -117,6 +118,7 @@ void Scan(const TReader reader, TPositionList& findList) {  // a reader is a sma
         }
         LogSquareNear(reader, passed[k].x, passed[k].y, findList);
     }
+    return static_cast<std::int64_t>(passed.size());
 }
 
 // Reads straight from the picture's buffer: Pixel is an inline load, and the

@@ -1,5 +1,6 @@
 #include "core/position_list.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ TEST(FormatPosition, WritesDecimalPairsWithoutSpaces) {
         const char* text;
     } cases[] = {{990, 559, "990,559"}, {50, 50, "50,50"}, {123, 45, "123,45"}, {0, 7, "0,7"}, {-2, -10, "-2,-10"}};
     for (auto [x, y, text] : cases) EXPECT_EQ(FormatPosition(x, y), text);
+}
+
+TEST(ParsePosition, ReadsWhatFormatPositionWrites) {
+    const struct {
+        const char* text;
+        std::optional<TCorner> position;
+    } cases[] = {
+        {"100,100", TCorner{100, 100}}, {"0,7", TCorner{0, 7}},  {"990,559", TCorner{990, 559}},
+        {"007,08", TCorner{7, 8}},      {"2147483647,0", TCorner{2147483647, 0}},
+        {"find position", {}},          {"", {}},           {",", {}},           {"100,", {}},
+        {",100", {}},                   {"100,100,", {}},   {"100,100,1", {}},   {" 100,100", {}},
+        {"100, 100", {}},               {"100,100 ", {}},   {"-2,5", {}},        {"+2,5", {}},
+        {"2147483648,0", {}},           {"1e3,5", {}},      {"100;100", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParsePosition(c.text), c.position) << '"' << c.text << '"';
 }
 
 }  // namespace

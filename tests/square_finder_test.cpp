@@ -1,4 +1,5 @@
 #include <climits>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -9,6 +10,9 @@
 
 #include "core/scan_kernels.h"
 #include "core/square_ops.h"
+
+// Test names and messages show a kernel version by its name.
+void PrintTo(const TScanKernels* kernels, std::ostream* out) { *out << kernels->name; }
 
 namespace {
 
@@ -169,7 +173,9 @@ TCorner Locate(const TPixelSurface& p, int cx, int cy) {
     return result;
 }
 
-void Scan(const TPixelSurface& p, TStringPositionList& list) {
+// Gives back the probe positions tried and the probes that passed.
+std::pair<int, int> Scan(const TPixelSurface& p, TStringPositionList& list) {
+    int tried = 0, passed = 0;
     int x = 1;
     do {
         int y = 1;
@@ -177,13 +183,16 @@ void Scan(const TPixelSurface& p, TStringPositionList& list) {
             if (Black(p, x, y) && Black(p, x, y + 3) && Black(p, x, y + 6) && Black(p, x + 3, y) &&
                 Black(p, x + 3, y + 3) && Black(p, x + 3, y + 6) && Black(p, x + 6, y) && Black(p, x + 6, y + 3) &&
                 Black(p, x + 6, y + 6)) {
+                ++passed;
                 const TCorner c = Locate(p, x + 3, y + 3);
                 if (c.x != -1 && list.IndexOf(FormatPosition(c.x, c.y)) == -1) list.Append(FormatPosition(c.x, c.y));
             }
+            ++tried;
             y += 3;
         } while (y <= p.Height() - 5);
         x += 3;
     } while (x <= p.Width() - 5);
+    return {tried, passed};
 }
 
 }  // namespace reference
@@ -223,9 +232,15 @@ TEST_P(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
         if (!squares.empty() && rnd() % 2) typed.Append(FormatPosition(squares[0].x, squares[0].y));
 
         TStringPositionList expected = typed, actual = typed;
-        reference::Scan(picture, expected);
-        ScanForSquares(picture, actual);
+        const auto [tried, passed] = reference::Scan(picture, expected);
+        TScanStats stats;
+        ScanForSquares(picture, actual, stats);
         ASSERT_EQ(actual.Lines(), expected.Lines());
+        // The figures a search reports are those of the literal steps.
+        EXPECT_EQ(stats.probes, tried);
+        EXPECT_EQ(stats.passed, passed);
+        EXPECT_EQ(stats.windows, 16 * passed);
+        EXPECT_EQ(stats.added, expected.Count() - typed.Count());
         found += actual.Count() - typed.Count();
 
         std::set<std::string> seen;

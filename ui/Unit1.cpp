@@ -1,11 +1,14 @@
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <chrono>
 
 #include "core/square_ops.h"
+#include "ui/cursor_positions.h"
 #include "ui/image_view.h"
 #include "ui/memo.h"
+#include "ui/search_description.h"
 
 namespace {
 
@@ -65,6 +68,19 @@ void TForm1::BuildControls() {
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    // A square's outline follows the text cursor of the list that has the focus.
+    for (TMemo* memo : {Memo1, Memo2}) {
+        connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &QPlainTextEdit::selectionChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &QPlainTextEdit::textChanged, this, &TForm1::ShowOutlines);
+    }
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::ShowOutlines);
+}
+
+void TForm1::ShowOutlines() {
+    const TMemo* focused = Memo1->hasFocus() ? Memo1 : Memo2->hasFocus() ? Memo2 : nullptr;
+    Image1->SetOutlines(focused ? PositionsAtCursor(*focused) : std::vector<TCorner>{});
 }
 
 void TForm1::Button1Click() {
@@ -78,7 +94,11 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button2Click() {
-    const std::string elapsed = ScanForSquares(Image1->Picture(), *findList_);
+    TScanStats stats;
+    const std::string elapsed = ScanForSquares(Image1->Picture(), *findList_, stats);
     findList_->Flush();
     setWindowTitle(QString::fromStdString(elapsed));
+    const QString details = DescribeSearch(stats);
+    Button2->setToolTip(details);
+    Button2->setAccessibleDescription(details);
 }

@@ -34,6 +34,8 @@ public:
 
 private:
     void BuildControls();
+    // Outlines the squares written on the focused list's cursor lines.
+    void ShowOutlines();
 
     std::unique_ptr<TMemoPositionList> createList_;
     std::unique_ptr<TMemoPositionList> findList_;

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 
 #include "core/square_ops.h"
 #include "ui/Unit1.h"
@@ -38,6 +40,18 @@ QPair<int, int> ColourSpan(const QImage& screen, const QColor& colour, QPoint fr
         last = k;
     }
     return {first, last};
+}
+
+const QColor kOutline(255, 0, 0);
+
+// The 44 picture pixels of the frame just outside the square at corner.
+QList<QPoint> Ring(QPoint corner) {
+    QList<QPoint> ring;
+    for (int k = -1; k <= kSquareSize; ++k) {
+        ring << corner + QPoint(k, -1) << corner + QPoint(k, kSquareSize);
+        if (k >= 0 && k < kSquareSize) ring << corner + QPoint(-1, k) << corner + QPoint(kSquareSize, k);
+    }
+    return ring;
 }
 
 // True if picture pixel (x, y) lies under one of the lists.
@@ -273,6 +287,122 @@ private slots:
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300"}));
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300", "200,300"}));
+    }
+
+    // Squares away from the lists' boxes, found, then outlined as the find
+    // list's cursor moves over their lines.
+    void outlinesTheSquaresOnTheCursorLines_data() {
+        QTest::addColumn<int>("firstLine");
+        QTest::addColumn<int>("lastLine");  // of the selection; the same line: a cursor only
+        QTest::addColumn<int>("endColumn");  // where in lastLine the selection ends
+        QTest::addColumn<QList<QPoint>>("outlined");
+        const QPoint a(200, 300), b(400, 300), c(600, 400);
+        QTest::newRow("header line") << 0 << 0 << 0 << QList<QPoint>{};
+        QTest::newRow("first square's line") << 1 << 1 << 0 << QList<QPoint>{a};
+        QTest::newRow("third square's line") << 3 << 3 << 0 << QList<QPoint>{c};
+        QTest::newRow("a selection over two lines") << 2 << 3 << 1 << QList<QPoint>{b, c};
+        QTest::newRow("ending at the start of a line") << 1 << 3 << 0 << QList<QPoint>{a, b};
+        QTest::newRow("everything") << 0 << 4 << 1 << QList<QPoint>{a, b, c};
+        QTest::newRow("a typed line that is no position") << 4 << 4 << 0 << QList<QPoint>{};
+    }
+    void outlinesTheSquaresOnTheCursorLines() {
+        QFETCH(int, firstLine);
+        QFETCH(int, lastLine);
+        QFETCH(int, endColumn);
+        QFETCH(QList<QPoint>, outlined);
+        const QList<QPoint> squares = {{200, 300}, {400, 300}, {600, 400}};
+        for (const QPoint& s : squares) form_->Image1->Picture().FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        form_->Memo2->appendPlainText("not a position");
+        const std::vector<std::uint8_t> before = EncodeBitmap(form_->Image1->Picture());
+
+        QApplication::setActiveWindow(form_.get());
+        form_->Memo2->setFocus();
+        QTRY_VERIFY(form_->Memo2->hasFocus());
+        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(firstLine));
+        if (lastLine != firstLine) {
+            cursor.setPosition(form_->Memo2->document()->findBlockByNumber(lastLine).position() + endColumn,
+                               QTextCursor::KeepAnchor);
+        }
+        form_->Memo2->setTextCursor(cursor);
+
+        QImage screen = GrabFromScreen(*form_);
+        for (const QPoint& s : squares) {
+            const bool expected = outlined.contains(s);
+            for (const QPoint& p : Ring(s)) {
+                const QColor shown = screen.pixelColor(QPoint(10, 36) + p);
+                if (expected)
+                    QCOMPARE(shown, kOutline);
+                else
+                    QCOMPARE(AsColourValue(shown.rgb()), form_->Image1->Picture().Pixel(p.x(), p.y()));
+            }
+            for (int k = 0; k < kSquareSize; ++k)  // the square itself stays black
+                QCOMPARE(screen.pixelColor(QPoint(10, 36) + s + QPoint(k, k)), QColor(Qt::black));
+        }
+
+        // Focus elsewhere: no frame is left on screen.
+        form_->Button1->setFocus();
+        QTRY_VERIFY(form_->Image1->Outlines().empty());
+        screen = GrabFromScreen(*form_);
+        for (const QPoint& s : squares)
+            for (const QPoint& p : Ring(s))
+                QCOMPARE(AsColourValue(screen.pixel(QPoint(10, 36) + p)), form_->Image1->Picture().Pixel(p.x(), p.y()));
+
+        // Drawn over the picture, never into it: the next search finds the same.
+        QVERIFY(EncodeBitmap(form_->Image1->Picture()) == before);
+        const QStringList lines = Lines(form_->Memo2);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(Lines(form_->Memo2), lines);
+    }
+
+    // After clicks on the buttons every pixel of the picture that the lists
+    // leave in view is on screen as it is in the picture: no frame anywhere.
+    void afterClicksTheScreenShowsThePictureOnly() {
+        form_->Memo2->setFocus();
+        for (int i = 0; i < 8; ++i) QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(form_->Image1->Outlines().empty());
+        const QImage screen = GrabFromScreen(*form_);
+        const TPixelSurface& picture = form_->Image1->Picture();
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                if (!UnderAList(*form_, x, y) && AsColourValue(screen.pixel(10 + x, 36 + y)) != picture.Pixel(x, y))
+                    QFAIL(qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+    }
+
+    void describesThePixelUnderThePointer_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("white") << QPoint(0, 0) << "0,0 #FFFFFF";
+        QTest::newRow("a placed square") << QPoint(105, 107) << "105,107 #000000";
+        QTest::newRow("a coloured pixel, byte order") << QPoint(3, 4) << "3,4 #123456";
+        QTest::newRow("the last pixel") << QPoint(1040, 609) << "1040,609 #FFFFFF";
+    }
+    void describesThePixelUnderThePointer() {
+        QFETCH(QPoint, at);
+        QFETCH(QString, text);
+        form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
+        form_->Image1->Picture().FillRect(3, 4, 4, 5, 0x00563412);  // red 0x12, green 0x34, blue 0x56
+        QHelpEvent hover(QEvent::ToolTip, at, form_->Image1->mapToGlobal(at));
+        QApplication::sendEvent(form_->Image1, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), text);
+        QCOMPARE(form_->Image1->accessibleDescription(), text);
+        QToolTip::hideText();
+    }
+
+    void theFindButtonTellsWhatTheLastSearchDid() {
+        QVERIFY(form_->Button2->toolTip().isEmpty());  // nothing to tell before a search
+        form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        // Probes pass at x and y in 100 ... 103 on the grid 1, 4, ...: 100 and 103 each.
+        const QRegularExpression details("^Last search: \\d+ µs\nProbe positions tried: 69,892\nProbes passed: 4\n"
+                                         "Windows read by the locates: 64\nLines added: 1$");
+        QVERIFY2(details.match(form_->Button2->toolTip()).hasMatch(), qPrintable(form_->Button2->toolTip()));
+        QCOMPARE(form_->Button2->accessibleDescription(), form_->Button2->toolTip());
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(form_->Button2->toolTip().endsWith("Lines added: 0"));
     }
 
 private:
