@@ -2,15 +2,26 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <chrono>
+#include <QScreen>
+#include <QScrollArea>
+#include <algorithm>
 
 #include "core/square_ops.h"
 #include "ui/cursor_positions.h"
 #include "ui/image_view.h"
 #include "ui/memo.h"
+#include "ui/picture_commands.h"
+#include "ui/run_setup.h"
 #include "ui/search_description.h"
 
 namespace {
+
+// Where the picture's top-left corner stands in the client area, and the
+// margin right of it.
+constexpr QPoint kPictureAt(10, 36);
+constexpr int kRightMargin = 20;
+// The buttons and lists need this much of the client area, however small the picture.
+constexpr QSize kControlsExtent(857, 143);
 
 // The lists' background: red 192, green 220, blue 192.
 const QColor kMoneyGreen(192, 220, 192);
@@ -48,7 +59,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The children are deleted after this, by QWidget, and focus moves as
+    // they go: nothing may call back into this object by then.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    for (TMemo* memo : {Memo1, Memo2}) memo->disconnect(this);
+}
 
 void TForm1::BuildControls() {
     // Created in this order, later siblings stack above earlier ones: the
@@ -63,6 +79,7 @@ void TForm1::BuildControls() {
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Memo1);
     setTabOrder(Memo1, Memo2);
+    Pictures = new TPictureCommands(this);
 
     createList_ = std::make_unique<TMemoPositionList>(Memo1);
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
@@ -88,10 +105,7 @@ void TForm1::Button1Click() {
     createList_->Flush();
 }
 
-void TForm1::FormCreate() {
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    generator_ = std::make_unique<TStdRandomSource>(static_cast<std::uint32_t>(ticks));  // its low 32 bits
-}
+void TForm1::FormCreate() { generator_ = MakeGenerator(std::nullopt); }
 
 void TForm1::Button2Click() {
     TScanStats stats;
@@ -101,4 +115,50 @@ void TForm1::Button2Click() {
     const QString details = DescribeSearch(stats);
     Button2->setToolTip(details);
     Button2->setAccessibleDescription(details);
+}
+
+void TForm1::PlaceSquares(int n) {
+    for (int i = 0; i < n; ++i)
+        if (!PlaceRandomSquare(Image1->Picture(), *createList_, *generator_)) break;  // no room on so small a picture
+    createList_->Flush();
+}
+
+void TForm1::UseGenerator(std::unique_ptr<TRandomSource> generator) { generator_ = std::move(generator); }
+
+void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
+    Image1->SetPicture(std::move(picture));
+    setWindowTitle(title);
+    FitToPicture();
+}
+
+void TForm1::FitToPicture() {
+    const QSize picture = Image1->size();
+    const QSize wanted(std::max(kPictureAt.x() + picture.width() + kRightMargin, kControlsExtent.width()),
+                       std::max(kPictureAt.y() + picture.height(), kControlsExtent.height()));
+    // What the screen leaves for the client area, less the window's frame.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = screen()->availableGeometry().size() - frame;
+    const QSize client = wanted.boundedTo(room).expandedTo(kControlsExtent);
+
+    if (wanted == client) {
+        if (scroller_) {  // the picture fits again: back where the layout has it
+            Image1->setParent(this);
+            Image1->move(kPictureAt);
+            Image1->lower();
+            Image1->show();
+            delete scroller_;
+            scroller_ = nullptr;
+        }
+    } else {
+        if (!scroller_) {
+            scroller_ = new QScrollArea(this);
+            scroller_->setFrameShape(QFrame::NoFrame);
+            scroller_->setAccessibleName("picture, scrolled");
+            scroller_->setWidget(Image1);
+            scroller_->lower();  // the lists stay above the picture
+            scroller_->show();
+        }
+        scroller_->setGeometry(QRect(kPictureAt, client - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y())));
+    }
+    resize(client);
 }

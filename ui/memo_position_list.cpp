@@ -16,9 +16,12 @@ TMemoPositionList::TMemoPositionList(QPlainTextEdit* edit) : edit_(edit) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(0);
     QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
-    QObject::connect(edit_->document(), &QTextDocument::contentsChange, edit_,
-                     [this](int position, int removed, int added) { FollowChange(position, removed, added); });
+    following_ = QObject::connect(edit_->document(), &QTextDocument::contentsChange, edit_,
+                                  [this](int position, int removed, int added) { FollowChange(position, removed, added); });
 }
+
+// The text box may outlive this list, and change as it is taken down.
+TMemoPositionList::~TMemoPositionList() { QObject::disconnect(following_); }
 
 int TMemoPositionList::Count() const {
     const int paragraphs = index_.Count();

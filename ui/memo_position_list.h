@@ -28,6 +28,7 @@ class TMemoPositionList final : public TPositionList {
 public:
     // REQUIRES: edit outlives this list.
     explicit TMemoPositionList(QPlainTextEdit* edit);
+    ~TMemoPositionList() override;
     TMemoPositionList(const TMemoPositionList&) = delete;
     TMemoPositionList& operator=(const TMemoPositionList&) = delete;
 
@@ -50,4 +51,5 @@ private:
     int pendingStart_ = 0;   // the line index of pending_[0]
     bool flushing_ = false;  // our own insertion: already indexed
     QTimer flushTimer_;      // flushes once the event loop is back
+    QMetaObject::Connection following_;  // the text box's changes, to this list
 };
