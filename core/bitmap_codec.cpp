@@ -33,7 +33,7 @@ void WriteU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 
 }  // namespace
 
-TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file) {
+TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') Fail("signature is not \"BM\"");
     if (file.size() < kFileHeaderSize + 4) Fail("truncated file header");
     const std::uint32_t dataOffset = ReadU32(file, 10);
@@ -65,6 +65,9 @@ TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file) {
     if (needed > file.size())
         Fail("truncated pixel data: " + std::to_string(width) + " x " + std::to_string(rows) + " needs " +
              std::to_string(needed) + " bytes, file has " + std::to_string(file.size()));
+    if (static_cast<std::uint64_t>(width) * rows > maxPixels)
+        Fail("size " + std::to_string(width) + " x " + std::to_string(rows) + " is more than the largest picture, " +
+             std::to_string(maxPixels) + " pixels");
 
     TPixelSurface picture(width, static_cast<int>(rows));
     for (std::uint64_t r = 0; r < rows; ++r) {

@@ -45,3 +45,17 @@ void TPixelSurface::SetChangeNotice(std::function<void()> notice) {
 void TPixelSurface::SetChangeNotice(std::function<void(const TRect& changed)> notice) {
     notice_ = std::move(notice);
 }
+
+void TPixelSurface::SetRow(int y, std::span<const ColourValue> colours) {
+    std::uint32_t* row = words_.data() + static_cast<std::size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x) row[x] = kOpaque | (colours[static_cast<std::size_t>(x)] & TPixelView::kColourMask);
+    if (notice_) notice_(TRect{0, y, width_, y + 1});
+}
+
+void BlackenBelow(TPixelSurface& picture, int level) {
+    if (level <= 1) return;  // only black itself is below 1
+    const auto below = static_cast<ColourValue>(level);
+    picture.FillWhere(
+        [below](ColourValue c) { return (c & 0xFF) < below && (c >> 8 & 0xFF) < below && (c >> 16 & 0xFF) < below; },
+        kBlack);
+}

@@ -96,6 +96,21 @@ public:
     // 24 bits, so the top byte of colour is dropped.
     void FillRect(int left, int top, int right, int bottom, ColourValue colour);
 
+    // Paints the pixels of row y with colours, one per pixel, then sends the
+    // change notice with the row. The top byte of each colour is dropped.
+    // REQUIRES: 0 <= y < Height(), colours.size() == Width().
+    void SetRow(int y, std::span<const ColourValue> colours);
+
+    // Paints every pixel whose colour satisfies match with colour, then sends
+    // the change notice with the whole picture.
+    template <class TMatch>
+    void FillWhere(TMatch match, ColourValue colour) {
+        const std::uint32_t word = kOpaque | (colour & TPixelView::kColourMask);
+        for (std::uint32_t& w : words_)
+            if (match(static_cast<ColourValue>(w & TPixelView::kColourMask))) w = word;
+        if (notice_) notice_(TRect{0, 0, width_, height_});
+    }
+
     // Called after every fill. Setting one notice replaces the other.
     void SetChangeNotice(std::function<void()> notice);
     // As above, but told which pixels may have changed (possibly none).
@@ -117,9 +132,9 @@ private:
 // Reads an uncompressed 24-bit Windows bitmap file (info header of 40 bytes or
 // a later version, rows bottom-up or top-down, rows padded to four bytes).
 // Throws std::runtime_error naming what is wrong with anything else; sizes
-// that the file cannot back, or above TPixelSurface::kMaxSide, are refused
-// before anything is allocated.
-TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file);
+// that the file cannot back, above TPixelSurface::kMaxSide or of more than
+// maxPixels pixels are refused before anything is allocated.
+TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file, std::uint64_t maxPixels = UINT64_MAX);
 
 // Writes picture as a 24-bit bottom-up bitmap with a 40-byte info header,
 // zero padding and zero resolution, the layout of the built-in picture.
@@ -130,6 +145,11 @@ std::vector<std::uint8_t> EncodeBitmap(const TPixelSurface& picture);
 // The bytes of the file that EncodeBitmap writes for a picture of this size.
 // REQUIRES: 0 <= width, height <= TPixelSurface::kMaxSide.
 std::uint64_t BitmapFileSize(int width, int height);
+
+// Makes every pixel whose red, green and blue are all below level black:
+// level 1 changes nothing, level 256 makes every pixel black.
+// REQUIRES: 1 <= level <= 256.
+void BlackenBelow(TPixelSurface& picture, int level);
 
 // The 1041 x 610 built-in picture, decoded from a copy inside the program:
 // no file is read at run time.

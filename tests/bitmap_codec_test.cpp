@@ -90,6 +90,18 @@ TEST(BitmapCodec, ReadsTopDownRowsAndLaterInfoHeaders) {
     ExpectSamePixels(DecodeBitmap(gap), original);
 }
 
+TEST(BitmapCodec, RefusesPicturesOfMoreThanTheLargestNumberOfPixels) {
+    const TBytes file = EncodeBitmap(TPixelSurface(5, 4));
+    EXPECT_EQ(DecodeBitmap(file, 20).Width(), 5);
+    try {
+        DecodeBitmap(file, 19);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("5 x 4 is more than the largest picture, 19 pixels"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(BitmapCodec, RefusesToWritePicturesABitmapCannotHold) {
     for (auto [width, height] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}})
         EXPECT_THROW(EncodeBitmap(TPixelSurface(width, height)), std::length_error) << width << " x " << height;

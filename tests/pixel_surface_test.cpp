@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -51,6 +52,42 @@ TEST(PixelSurfaceSize, RefusesSidesAboveTheLargest) {
     const TPixelSurface negative(-3, INT_MIN);
     EXPECT_EQ(negative.Width(), 0);
     EXPECT_EQ(negative.Height(), 0);
+}
+
+TEST(PixelSurfaceRow, PaintsOneRowAndReportsIt) {
+    TPixelSurface s(3, 2);
+    TRect changed{-1, -1, -1, -1};
+    s.SetChangeNotice([&changed](const TRect& r) { changed = r; });
+    const ColourValue row[] = {kBlack, 0xFF123456u, 0x00ABCDEFu};
+    s.SetRow(1, row);
+    EXPECT_EQ(changed, (TRect{0, 1, 3, 2}));
+    EXPECT_EQ(s.Pixel(0, 1), kBlack);
+    EXPECT_EQ(s.Pixel(1, 1), 0x00123456u);  // the top byte is no colour
+    EXPECT_EQ(s.Pixel(2, 1), 0x00ABCDEFu);
+    EXPECT_EQ(s.Pixel(0, 0), kWhite);
+}
+
+// Near black becomes black below a level of red, green and blue alike.
+TEST(BlackenBelow, BlackensWhatIsBelowTheLevelInEveryChannel) {
+    const ColourValue colours[] = {kBlack, 0x00010101u, 0x00000001u, 0x00010000u, 0x00020101u,
+                                   0x007F7F7Fu, 0x00808080u, 0x00FF0000u, kWhite};
+    const struct {
+        int level;
+        std::vector<ColourValue> after;
+    } cases[] = {
+        {1, {kBlack, 0x00010101u, 0x00000001u, 0x00010000u, 0x00020101u, 0x007F7F7Fu, 0x00808080u, 0x00FF0000u, kWhite}},
+        {2, {kBlack, kBlack, kBlack, kBlack, 0x00020101u, 0x007F7F7Fu, 0x00808080u, 0x00FF0000u, kWhite}},
+        {128, {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, 0x00808080u, 0x00FF0000u, kWhite}},
+        {256, {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+    };
+    for (const auto& c : cases) {
+        TPixelSurface s(static_cast<int>(std::size(colours)), 1);
+        s.SetRow(0, colours);
+        BlackenBelow(s, c.level);
+        std::vector<ColourValue> after;
+        for (int x = 0; x < s.Width(); ++x) after.push_back(s.Pixel(x, 0));
+        EXPECT_EQ(after, c.after) << "level " << c.level;
+    }
 }
 
 TEST(PixelSurfaceFill, PaintsRightAndBottomExclusive) {

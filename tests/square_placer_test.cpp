@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -92,6 +95,49 @@ TEST(StdRandomSource, DrawsEveryValueOfTheRangeAndNoOther) {
     }
     for (int count : seen) EXPECT_GT(count, 800);
     EXPECT_EQ(TStdRandomSource(5).Draw(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The seeded generator's numbers are defined bit for bit, so a seed places
+// the same squares with every compiler and standard library. These are the
+// draws of its definition, worked out independently of this code.
+TEST(SeededRandomSource, DrawsTheDefinedNumbers) {
+    const struct {
+        std::uint64_t seed;
+        std::vector<int> ranges;
+        std::vector<int> draws;
+    } cases[] = {
+        {301, {941, 510, 941, 510, 941, 510, 941, 510}, {73, 194, 845, 317, 660, 359, 699, 260}},
+        {0, {941, 510, 7, 1}, {855, 494, 3, 0}},
+        {UINT64_MAX, {941, 510}, {581, 233}},
+    };
+    for (const auto& c : cases) {
+        TSeededRandomSource generator(c.seed);
+        std::vector<int> draws;
+        for (int range : c.ranges) draws.push_back(generator.Draw(range));
+        EXPECT_EQ(draws, c.draws) << "seed " << c.seed;
+    }
+}
+
+TEST(SeededRandomSource, StaysInRangeAndReachesBothEnds) {
+    TSeededRandomSource generator(7);
+    for (int range : {1, 2, 3, 10, 941, 1 << 30, INT_MAX}) {
+        int low = INT_MAX, high = -1;
+        for (int k = 0; k < 4000; ++k) {
+            const int n = generator.Draw(range);
+            ASSERT_GE(n, 0);
+            ASSERT_LT(n, range);
+            low = std::min(low, n);
+            high = std::max(high, n);
+        }
+        if (range <= 10) {
+            EXPECT_EQ(low, 0) << range;
+            EXPECT_EQ(high, range - 1) << range;
+        }
+    }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <QWidget>
 #include <memory>
 
+#include "core/pixel_surface.h"
 #include "core/random_source.h"
 #include "ui/memo_position_list.h"
 
 class QPushButton;
+class QScrollArea;
 class TImageView;
 class TMemo;
+class TPictureCommands;
 
 // The program's one window: the picture, a button that places a random black
 // square, a button that searches for black squares, and the two lists.
@@ -32,12 +35,26 @@ public:
     // "find black point": logs the squares found in Memo2, time in the title.
     void Button2Click();
 
+    // Opening, saving and the built-in picture; the window owns it.
+    TPictureCommands* Pictures = nullptr;
+
+    // Shows picture in place of the current one, whole, titled title; both
+    // lists keep every line. The window's client area fits the picture
+    // (never more than the screen's: a larger picture scrolls).
+    void ShowPicture(TPixelSurface picture, const QString& title);
+    // Places n random squares as Button1 does, logging each in Memo1.
+    void PlaceSquares(int n);
+    // Draws the squares' places from generator from now on.
+    void UseGenerator(std::unique_ptr<TRandomSource> generator);
+
 private:
     void BuildControls();
     // Outlines the squares written on the focused list's cursor lines.
     void ShowOutlines();
+    void FitToPicture();
 
     std::unique_ptr<TMemoPositionList> createList_;
     std::unique_ptr<TMemoPositionList> findList_;
-    std::unique_ptr<TStdRandomSource> generator_;
+    std::unique_ptr<TRandomSource> generator_;
+    QScrollArea* scroller_ = nullptr;  // holds Image1 only while the picture is too large for the screen
 };

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QToolTip>
 #include <bit>
+#include <functional>
 
 // The surface stores R, G, B, 0xFF bytes per pixel only on little-endian machines.
 static_assert(std::endian::native == std::endian::little);
@@ -20,14 +21,24 @@ QRect FrameAround(const TCorner& corner) { return QRect(corner.x - 1, corner.y -
 
 }  // namespace
 
-TImageView::TImageView(TPixelSurface picture, QWidget* parent)
-    : QWidget(parent),
-      picture_(std::move(picture)),
-      image_(reinterpret_cast<const uchar*>(picture_.Words()), picture_.Width(), picture_.Height(),
-             picture_.StrideBytes(), QImage::Format_RGBX8888) {
-    setFixedSize(picture_.Width(), picture_.Height());
+TImageView::TImageView(TPixelSurface picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted: no background fill first
     setAccessibleDescription(tr("Hover over a pixel to see its position and colour"));
+    Wrap();
+}
+
+void TImageView::SetPicture(TPixelSurface picture) {
+    picture_.SetChangeNotice(std::function<void(const TRect&)>());
+    outlines_.clear();
+    picture_ = std::move(picture);
+    Wrap();
+    update();
+}
+
+void TImageView::Wrap() {
+    image_ = QImage(reinterpret_cast<const uchar*>(picture_.Words()), picture_.Width(), picture_.Height(),
+                    picture_.StrideBytes(), QImage::Format_RGBX8888);
+    setFixedSize(picture_.Width(), picture_.Height());
     picture_.SetChangeNotice([this](const TRect& changed) {
         if (!changed.Empty())
             update(QRect(changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top));

@@ -19,10 +19,13 @@ public:
     explicit TImageView(TPixelSurface picture, QWidget* parent = nullptr);
 
     // Paint through this as much as you like; the view repaints what changes.
-    // The view shows this one surface's buffer: assigning another surface to
-    // it is not supported.
+    // To show another picture, use SetPicture: the view wraps this surface's
+    // own buffer, so assigning another surface to it is not supported.
     TPixelSurface& Picture() { return picture_; }
     const TPixelSurface& Picture() const { return picture_; }
+
+    // Shows picture in place of the current one, whole; outlines go with it.
+    void SetPicture(TPixelSurface picture);
 
     // Outlines the squares with these top-left corners, in place of those
     // outlined before; corners outside the picture are left out.
@@ -38,6 +41,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void Wrap();  // makes image_ show picture_ and follow its changes
     void RepaintOutlines();
 
     TPixelSurface picture_;

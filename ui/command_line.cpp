@@ -1,0 +1,111 @@
+#include "ui/command_line.h"
+
+#include <QCommandLineParser>
+#include <limits>
+
+#include "ui/picture_file.h"
+
+namespace {
+
+const QCommandLineOption kFind("find", "Search the picture and print the position of each square found, one a line.");
+const QCommandLineOption kSave("save", "Write the picture (after placing squares) to FILE: .bmp or .png.", "FILE");
+const QCommandLineOption kPlace("place", "Place N random black squares first, as the button does.", "N");
+const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S gives the same squares.", "S");
+const QCommandLineOption kBlackBelow(
+    "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
+
+void Describe(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        "Places black 10 x 10 squares on a picture and searches it for them.\n"
+        "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
+    parser.addOptions({kFind, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addPositionalArgument("PICTURE", "The picture to open (any format Qt reads).", "[PICTURE]");
+}
+
+// Adds Qt's own options too when withQtOptions: those that QApplication
+// takes out of the arguments, so that they parse before it does.
+std::optional<TCommandLine> Parse(const QStringList& arguments, bool withQtOptions, QString& error) {
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    Describe(parser);
+    if (withQtOptions) {
+        for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
+                                 "stylesheet", "session", "name", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+                                 "dialogs"})
+            parser.addOption(QCommandLineOption(name, {}, "value"));
+        parser.addOptions({QCommandLineOption("reverse"), QCommandLineOption("widgetcount")});
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt has it
+    }
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    TCommandLine options;
+    options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
+    options.find = parser.isSet(kFind);
+    options.save = parser.value(kSave);
+    if (parser.isSet(kSave) && !CanWritePicture(options.save)) {
+        error = QString("cannot save as \"%1\": the file name must end in .bmp or .png").arg(options.save);
+        return std::nullopt;
+    }
+    if (parser.isSet(kPlace)) {
+        bool ok = false;
+        const qlonglong n = parser.value(kPlace).toLongLong(&ok);
+        if (!ok || n < 0 || n > std::numeric_limits<int>::max()) {
+            error = QString("--place needs a whole number from 0 to %1, not \"%2\"")
+                        .arg(std::numeric_limits<int>::max())
+                        .arg(parser.value(kPlace));
+            return std::nullopt;
+        }
+        options.place = static_cast<int>(n);
+    }
+    if (parser.isSet(kSeed)) {
+        bool ok = false;
+        const qulonglong s = parser.value(kSeed).toULongLong(&ok);
+        if (!ok || parser.value(kSeed).startsWith('-')) {
+            error = QString("--seed needs a whole number from 0 to %1, not \"%2\"")
+                        .arg(std::numeric_limits<std::uint64_t>::max())
+                        .arg(parser.value(kSeed));
+            return std::nullopt;
+        }
+        options.seed = s;
+    }
+    if (parser.isSet(kBlackBelow)) {
+        bool ok = false;
+        const int level = parser.value(kBlackBelow).toInt(&ok);
+        if (!ok || level < 1 || level > 256) {
+            error = QString("--black-below needs a whole number from 1 to 256, not \"%1\"").arg(parser.value(kBlackBelow));
+            return std::nullopt;
+        }
+        options.blackBelow = level;
+    }
+    const QStringList pictures = parser.positionalArguments();
+    if (pictures.size() > 1) {
+        error = QString("one picture at a time, not %1").arg(pictures.size());
+        return std::nullopt;
+    }
+    if (!pictures.isEmpty()) options.picture = pictures.front();
+    return options;
+}
+
+}  // namespace
+
+std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
+    return Parse(arguments, false, error);
+}
+
+bool AsksForNoWindow(const QStringList& arguments) {
+    QString error;
+    const std::optional<TCommandLine> options = Parse(arguments, true, error);
+    return !options || options->help || options->version || options->Windowless();
+}
+
+QString CommandLineHelp() {
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    Describe(parser);
+    return parser.helpText();
+}

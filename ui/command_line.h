@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+// What the program was asked to do on its command line:
+//   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
+//   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
+//   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
+struct TCommandLine {
+    bool help = false;
+    bool version = false;
+    bool find = false;                  // list the squares found on standard output
+    QString save;                       // write the picture here; empty: do not
+    int place = 0;                      // random squares to place first
+    std::optional<std::uint64_t> seed;  // for the squares; none: from the clock
+    int blackBelow = 1;                 // pixels below this in every channel become black
+    QString picture;                    // empty: the built-in picture
+
+    // With --find or --save the program opens no window and needs no display.
+    bool Windowless() const { return find || !save.isEmpty(); }
+};
+
+// Parses arguments (the program's name first). Gives back the options, or
+// sets error to one line saying what is wrong with them.
+std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error);
+
+// True if the program's arguments (its name first, Qt's own options such as
+// -platform still among them) ask for no window: --find, --save, --help,
+// --version, or arguments that are wrong, so that the usage error is
+// reported without a display. Asked before the application object exists,
+// whose kind depends on the answer.
+bool AsksForNoWindow(const QStringList& arguments);
+
+// The text of --help.
+QString CommandLineHelp();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class TForm1;
+
+// The window's picture commands: open a picture (Ctrl+O, a file dropped on
+// the window, or the picture's context menu), save it as .bmp or .png
+// (Ctrl+S or the context menu), and go back to the built-in picture. A
+// failure shows one message naming the file and the reason, and leaves the
+// picture and both lists as they were.
+class TPictureCommands final : public QObject {
+public:
+    // REQUIRES: form outlives this.
+    explicit TPictureCommands(TForm1* form);
+
+    // Pixels below level in red, green and blue alike become black in every
+    // picture opened from now on (1: none).
+    void SetBlackBelow(int level) { blackBelow_ = level; }
+
+    // Each gives true when done; false after showing why not.
+    bool Open(const QString& path);
+    bool Save(const QString& path);
+    void ShowBuiltIn();
+
+    QAction* OpenAction() const { return open_; }
+    QAction* SaveAction() const { return save_; }
+    QAction* BuiltInAction() const { return builtIn_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the window
+
+private:
+    void AskToOpen();
+    void AskToSave();
+    void ShowError(const QString& what, const QString& path, const QString& reason);
+
+    TForm1* form_;
+    QAction* open_;
+    QAction* save_;
+    QAction* builtIn_;
+    int blackBelow_ = 1;
+};

@@ -1,0 +1,135 @@
+#include "ui/picture_file.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
+
+// A bitmap of the largest picture is about 300 MB; anything much larger
+// cannot be one we read, and is refused before it is loaded.
+constexpr qint64 kMaxBitmapFileBytes = 3 * static_cast<qint64>(kMaxPicturePixels) + (64 << 20);
+
+void CheckPixelCount(QSize size) {
+    if (static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > kMaxPicturePixels)
+        Fail(QString("%1 x %2 is more than the largest picture, %3 pixels")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(kMaxPicturePixels));
+}
+
+TPixelSurface DecodeBitmapBytes(const QByteArray& bytes) {
+    try {
+        return DecodeBitmap({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())},
+                            kMaxPicturePixels);
+    } catch (const std::runtime_error& e) {
+        Fail(QString::fromStdString(e.what()));
+    }
+}
+
+TPixelSurface ReadWithQt(QImageReader& reader) {
+    reader.setAutoTransform(true);  // as other viewers show it
+    // Decoded at up to 8 bytes a pixel (16-bit channels with alpha).
+    reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 8 / (1 << 20) + 1));
+    const QSize size = reader.size();  // from the header, when the format tells it
+    if (size.isValid()) CheckPixelCount(size);
+    QImage image;
+    if (!reader.read(&image)) Fail(reader.errorString());
+    CheckPixelCount(image.size());
+    return SurfaceFromImage(image);
+}
+
+}  // namespace
+
+TPixelSurface ReadPicture(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) Fail("no such file");
+    if (info.isDir()) Fail("it is a folder, not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());
+    if (info.suffix().compare("bmp", Qt::CaseInsensitive) == 0 || file.peek(2) == "BM") {
+        if (file.size() > kMaxBitmapFileBytes) Fail(QString("a bitmap of %1 bytes is larger than the largest picture").arg(file.size()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) Fail(file.errorString());
+        return DecodeBitmapBytes(bytes);
+    }
+    QImageReader reader(&file);
+    return ReadWithQt(reader);
+}
+
+TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format) {
+    if (format == "bmp" || bytes.startsWith("BM")) return DecodeBitmapBytes(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return ReadWithQt(reader);
+}
+
+TPixelSurface SurfaceFromImage(const QImage& image) {
+    const bool alpha = image.hasAlphaChannel();
+    // 8 bits a channel, straight (not premultiplied) alpha.
+    const QImage rgba = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    TPixelSurface picture(rgba.width(), rgba.height());
+    std::vector<ColourValue> row(static_cast<std::size_t>(rgba.width()));
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* p = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, p += 4) {
+            ColourValue colour = 0;
+            for (int c = 0; c < 3; ++c) {
+                unsigned v = p[c];
+                if (alpha) v = (v * p[3] + 255u * (255u - p[3]) + 127u) / 255u;  // over white
+                colour |= static_cast<ColourValue>(v) << (8 * c);
+            }
+            row[static_cast<std::size_t>(x)] = colour;
+        }
+        picture.SetRow(y, row);
+    }
+    return picture;
+}
+
+bool CanWritePicture(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == "bmp" || suffix == "png";
+}
+
+void WritePicture(const TPixelSurface& picture, const QString& path) {
+    if (!CanWritePicture(path))
+        Fail("pictures are saved as .bmp or .png only: other formats may change pixels, and what a search finds");
+    QByteArray bytes;
+    if (QFileInfo(path).suffix().compare("bmp", Qt::CaseInsensitive) == 0) {
+        try {
+            const std::vector<std::uint8_t> file = EncodeBitmap(picture);
+            bytes = QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+        } catch (const std::length_error& e) {
+            Fail(QString::fromStdString(e.what()));
+        }
+    } else {
+        QImage image(picture.Width(), picture.Height(), QImage::Format_RGB888);
+        if (image.isNull()) Fail("not enough memory to convert the picture");
+        for (int y = 0; y < picture.Height(); ++y) {
+            uchar* p = image.scanLine(y);
+            for (int x = 0; x < picture.Width(); ++x, p += 3) {
+                const ColourValue c = picture.Pixel(x, y);
+                p[0] = static_cast<uchar>(c);
+                p[1] = static_cast<uchar>(c >> 8);
+                p[2] = static_cast<uchar>(c >> 16);
+            }
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image)) Fail(writer.errorString());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) Fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit()) Fail(file.errorString());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "core/pixel_surface.h"
+
+class QImage;
+
+// The most pixels a picture may have. In memory a pixel takes 4 bytes, and
+// reading a picture may take 8 more for a while: about 1.2 GB at most.
+inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
+
+// Reads a picture file: a bitmap (".bmp", or any file that starts "BM")
+// through the program's own strict decoder, every other format through Qt's
+// image readers. Throws std::runtime_error with the reason, without naming
+// the file, when the file cannot be read, is no picture, or has more than
+// kMaxPicturePixels pixels; sizes are checked before the pixels are read.
+TPixelSurface ReadPicture(const QString& path);
+
+// The same for a file's bytes already in memory; format is a hint such as
+// "png", or empty to go by the bytes alone.
+TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format = {});
+
+// image as a surface of 24-bit colours: alpha composited over white (a
+// transparent pixel is never black); grey, palette and 16-bit channels
+// mapped to 8 bits.
+// REQUIRES: !image.isNull(); its size within kMaxPicturePixels.
+TPixelSurface SurfaceFromImage(const QImage& image);
+
+// True if WritePicture writes files with path's extension: ".bmp" or ".png"
+// in any letter case, the formats that keep every pixel as it is.
+bool CanWritePicture(const QString& path);
+
+// Writes picture to path: ".bmp" as the 24-bit bitmap of EncodeBitmap,
+// ".png" as a lossless 24-bit PNG. Through a temporary file that replaces
+// path only once complete, so a failure never leaves half a file where an
+// old one stood. Throws std::runtime_error with the reason.
+void WritePicture(const TPixelSurface& picture, const QString& path);

@@ -1,0 +1,47 @@
+#include "ui/windowless_run.h"
+
+#include <QDir>
+#include <chrono>
+#include <stdexcept>
+
+#include "core/square_ops.h"
+#include "ui/picture_file.h"
+#include "ui/run_setup.h"
+
+namespace {
+
+int Fail(std::FILE* err, const QString& path, const char* reason) {
+    std::fprintf(err, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(path)), reason);
+    return 1;
+}
+
+}  // namespace
+
+int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) {
+    TPixelSurface picture(0, 0);
+    try {
+        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadPicture(options.picture);
+    } catch (const std::exception& e) {
+        return Fail(err, options.picture, e.what());
+    }
+    BlackenBelow(picture, options.blackBelow);
+    TStringPositionList createList({"create position"});
+    const auto generator = MakeGenerator(options.seed);
+    for (int i = 0; i < options.place; ++i)
+        if (!PlaceRandomSquare(picture, createList, *generator)) break;  // no room on so small a picture
+
+    if (!options.save.isEmpty()) {
+        try {
+            WritePicture(picture, options.save);
+        } catch (const std::exception& e) {
+            return Fail(err, options.save, e.what());
+        }
+    }
+    if (options.find) {
+        TStringPositionList findList({"find position"});
+        const std::string elapsed = ScanForSquares(picture, findList);
+        for (int i = 1; i < findList.Count(); ++i) std::fprintf(out, "%s\n", findList.Line(i).c_str());
+        std::fprintf(err, "%s\n", elapsed.c_str());
+    }
+    return std::fflush(out) == 0 ? 0 : 1;
+}
