@@ -161,4 +161,11 @@ void TForm1::FitToPicture() {
         scroller_->setGeometry(QRect(kPictureAt, client - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y())));
     }
     resize(client);
+    // Where the larger window would cross the screen's edge, it moves back in.
+    const QRect available = screen()->availableGeometry();
+    const QSize outer = client + frame;
+    const QPoint at = pos();
+    const QPoint inside(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
+                        std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+    if (inside != at) move(inside);
 }

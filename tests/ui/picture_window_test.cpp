@@ -1,0 +1,227 @@
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "ui/Unit1.h"
+#include "ui/image_view.h"
+#include "ui/memo.h"
+#include "ui/picture_commands.h"
+#include "ui/picture_file.h"
+
+namespace {
+
+// A white picture of this size with a black square at (20, 30).
+QString MakePicture(const QTemporaryDir& dir, const QString& name, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 30; y < 40; ++y)
+        for (int x = 20; x < 30; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
+    const QString path = dir.filePath(name);
+    image.save(path);
+    return path;
+}
+
+// The message box that a failure shows, closed once read; empty if none.
+QString TakeMessage(TForm1& form) {
+    QMessageBox* box = nullptr;
+    if (!QTest::qWaitFor([&] { return (box = form.findChild<QMessageBox*>()) && box->isVisible(); }, 2000)) return {};
+    const QString text = box->text();
+    box->close();
+    if (!QTest::qWaitFor([&] { return form.findChild<QMessageBox*>() == nullptr; }, 2000)) return "(box stays open)";
+    return text;
+}
+
+void Drop(QWidget& target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(300, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+}
+
+// The state that a failed open or save must leave alone.
+struct TSnapshot {
+    std::vector<std::uint8_t> picture;
+    QString created, found, title;
+    friend bool operator==(const TSnapshot&, const TSnapshot&) = default;
+};
+TSnapshot Take(const TForm1& form) {
+    return {EncodeBitmap(form.Image1->Picture()), form.Memo1->toPlainText(), form.Memo2->toPlainText(), form.windowTitle()};
+}
+
+}  // namespace
+
+class PictureWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QApplication::setActiveWindow(form_.get());
+        form_->Memo1->appendPlainText("a line the user typed");
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    }
+    void cleanup() { form_.reset(); }
+
+    void opensAPictureWholeAndKeepsTheLists() {
+        const QString created = form_->Memo1->toPlainText(), found = form_->Memo2->toPlainText();
+        QVERIFY(form_->Pictures->Open(MakePicture(dir_, "small.png", {300, 200})));
+        QCOMPARE(form_->windowTitle(), QString("small.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), 300);
+        QCOMPARE(form_->Image1->Picture().Pixel(20, 30), kBlack);
+        QCOMPARE(form_->Image1->Picture().Pixel(19, 30), kWhite);
+        QCOMPARE(form_->Memo1->toPlainText(), created);
+        QCOMPARE(form_->Memo2->toPlainText(), found);
+        // Too small for the lists and buttons: the client area keeps room for them.
+        QCOMPARE(form_->size(), QSize(857, 236));
+        QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 300, 200));
+
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(form_->Memo2->toPlainText().endsWith("\n20,30"));
+        QVERIFY(form_->windowTitle() != "small.png");  // the search's time
+
+        form_->Pictures->ShowBuiltIn();
+        QCOMPARE(form_->windowTitle(), QString("Form1"));
+        QCOMPARE(form_->size(), QSize(1071, 646));
+        QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
+        QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(BuiltInPicture()));
+    }
+
+    void aPictureLargerThanTheScreenScrolls() {
+        QVERIFY(form_->Pictures->Open(MakePicture(dir_, "large.png", {2600, 1900})));
+        const QRect available = form_->screen()->availableGeometry();
+        QVERIFY(available.contains(form_->frameGeometry()));
+        auto* scroller = qobject_cast<QScrollArea*>(form_->Image1->parentWidget()->parentWidget());
+        QVERIFY(scroller);
+        QCOMPARE(scroller->pos(), QPoint(10, 36));
+        QVERIFY(scroller->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
+        // The lists stay above the picture.
+        QCOMPARE(form_->childAt(form_->Memo1->geometry().center()), form_->Memo1->viewport());
+
+        form_->Pictures->ShowBuiltIn();  // fits again: back where the layout has it
+        QCOMPARE(form_->Image1->parentWidget(), form_.get());
+        QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
+    }
+
+    void failuresLeaveEverythingAsItWas_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such file") << "missing.png" << "no such file";
+        QTest::newRow("a folder") << "folder" << "folder";
+        QTest::newRow("not a picture") << "notes.png" << "";
+        QTest::newRow("truncated bitmap") << "cut.bmp" << "truncated";
+    }
+    void failuresLeaveEverythingAsItWas() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QDir(dir_.path()).mkpath("folder");
+        for (const char* file : {"notes.png", "cut.bmp"}) {
+            QFile f(dir_.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(file) == "cut.bmp" ? QByteArray("BM\x10\0\0\0", 6) : QByteArray("hello"));
+        }
+        const TSnapshot before = Take(*form_);
+        const QString path = dir_.filePath(name);
+        QVERIFY(!form_->Pictures->Open(path));
+        const QString message = TakeMessage(*form_);
+        QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY(Take(*form_) == before);
+    }
+
+    void aFailedSaveSaysWhyAndChangesNothing() {
+        const TSnapshot before = Take(*form_);
+        QVERIFY(!form_->Pictures->Save(dir_.filePath("picture.jpg")));
+        QVERIFY(TakeMessage(*form_).contains(".bmp or .png"));
+        QVERIFY(!form_->Pictures->Save(dir_.filePath("no/folder/picture.png")));
+        QVERIFY(TakeMessage(*form_).startsWith(QDir::toNativeSeparators(dir_.filePath("no/folder/picture.png"))));
+        QVERIFY(Take(*form_) == before);
+    }
+
+    void aDroppedFileOpens() {
+        Drop(*form_, {QUrl::fromLocalFile(MakePicture(dir_, "dropped.png", {120, 90}))});
+        QCOMPARE(form_->windowTitle(), QString("dropped.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), 120);
+    }
+
+    void aDropOfSomethingElseSaysSo() {
+        const TSnapshot before = Take(*form_);
+        Drop(*form_, {QUrl("https://example.org/picture.png")});
+        QVERIFY(TakeMessage(*form_).contains("only files can be opened"));
+        QVERIFY(Take(*form_) == before);
+    }
+
+    // A right click on the picture, the menu's items, and a click on one.
+    void theContextMenuOffersThePictureCommands() {
+        form_->Pictures->Open(MakePicture(dir_, "small.png", {300, 200}));
+        // The menu runs its own event loop until it closes: read it and pick
+        // "Built-in picture" from a timer meanwhile.
+        QStringList items;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(w);
+                if (!menu || !menu->isVisible()) continue;
+                poll.stop();
+                for (QAction* action : menu->actions()) items << action->text();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+            }
+        });
+        poll.start();
+        // Through the window, as a click from the X server comes.
+        QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, form_->Image1->mapTo(form_.get(), QPoint(50, 50)));
+        QTRY_COMPARE(items, (QStringList{"Open picture…", "Save picture as…", "Built-in picture"}));
+        QTRY_COMPARE(form_->windowTitle(), QString("Form1"));
+        QCOMPARE(form_->Image1->Picture().Width(), 1041);
+    }
+
+    void theStandardKeysOpenAndSaveThroughDialogs() {
+        const QString saved = dir_.filePath("saved.png");
+        form_->Image1->Picture().FillRect(0, 0, 3, 3, 0x00123456);
+        QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        dialog->selectFile(saved);
+        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+        QTRY_VERIFY(QFile::exists(saved));
+        QVERIFY(EncodeBitmap(ReadPicture(saved)) == EncodeBitmap(form_->Image1->Picture()));
+
+        form_->Pictures->ShowBuiltIn();
+        QTRY_VERIFY(form_->findChild<QFileDialog*>() == nullptr);
+        QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        dialog->selectFile(saved);
+        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+        QTRY_COMPARE(form_->windowTitle(), QString("saved.png"));
+        QCOMPARE(form_->Image1->Picture().Pixel(1, 1), 0x00123456u);
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(PictureWindowTest)
+#include "picture_window_test.moc"
