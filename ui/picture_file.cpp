@@ -78,11 +78,12 @@ TPixelSurface SurfaceFromImage(const QImage& image) {
     const bool alpha = image.hasAlphaChannel();
     // 8 bits a channel, straight (not premultiplied) alpha.
     const QImage rgba = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-    TPixelSurface picture(rgba.width(), rgba.height());
-    std::vector<ColourValue> row(static_cast<std::size_t>(rgba.width()));
-    for (int y = 0; y < rgba.height(); ++y) {
+    const int width = rgba.width(), height = rgba.height();  // calls into Qt: asked once, not per pixel
+    TPixelSurface picture(width, height);
+    std::vector<ColourValue> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
         const uchar* p = rgba.constScanLine(y);
-        for (int x = 0; x < rgba.width(); ++x, p += 4) {
+        for (int x = 0; x < width; ++x, p += 4) {
             ColourValue colour = 0;
             for (int c = 0; c < 3; ++c) {
                 unsigned v = p[c];
