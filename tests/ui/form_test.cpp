@@ -219,13 +219,18 @@ private slots:
         const int x = corner[0].toInt(), y = corner[1].toInt();
         QVERIFY(x >= 50 && x <= 990 && y >= 50 && y <= 559);
         const TPixelSurface& picture = form_->Image1->Picture();
-        const QImage screen = GrabFromScreen(*form_);
         for (int j = 0; j < kSquareSize; ++j)
-            for (int i = 0; i < kSquareSize; ++i) {
-                QCOMPARE(picture.Pixel(x + i, y + j), kBlack);
-                if (!UnderAList(*form_, x + i, y + j))
-                    QCOMPARE(screen.pixelColor(10 + x + i, 36 + y + j), QColor(Qt::black));
-            }
+            for (int i = 0; i < kSquareSize; ++i) QCOMPARE(picture.Pixel(x + i, y + j), kBlack);
+        // On screen as soon as the repaint that the fill asked for arrives.
+        auto shownBlack = [&] {
+            const QImage screen = GrabFromScreen(*form_);
+            for (int j = 0; j < kSquareSize; ++j)
+                for (int i = 0; i < kSquareSize; ++i)
+                    if (!UnderAList(*form_, x + i, y + j) && screen.pixelColor(10 + x + i, 36 + y + j) != QColor(Qt::black))
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY(shownBlack());
     }
 
     void button2ShowsTheSearchTimeInTheTitle() {
@@ -326,27 +331,30 @@ private slots:
         }
         form_->Memo2->setTextCursor(cursor);
 
-        QImage screen = GrabFromScreen(*form_);
-        for (const QPoint& s : squares) {
-            const bool expected = outlined.contains(s);
-            for (const QPoint& p : Ring(s)) {
-                const QColor shown = screen.pixelColor(QPoint(10, 36) + p);
-                if (expected)
-                    QCOMPARE(shown, kOutline);
-                else
-                    QCOMPARE(AsColourValue(shown.rgb()), form_->Image1->Picture().Pixel(p.x(), p.y()));
+        // What the screen shows once the pending repaint has arrived: the
+        // first pixel that differs from what it should show, or nothing.
+        auto mismatch = [&](const QList<QPoint>& framed) -> QString {
+            const QImage screen = GrabFromScreen(*form_);
+            for (const QPoint& s : squares) {
+                for (const QPoint& p : Ring(s)) {
+                    const QColor shown = screen.pixelColor(QPoint(10, 36) + p);
+                    const bool right = framed.contains(s)
+                                           ? shown == kOutline
+                                           : AsColourValue(shown.rgb()) == form_->Image1->Picture().Pixel(p.x(), p.y());
+                    if (!right) return QString("ring of %1,%2 at %3,%4: %5").arg(s.x()).arg(s.y()).arg(p.x()).arg(p.y()).arg(shown.name());
+                }
+                for (int k = 0; k < kSquareSize; ++k)  // the square itself stays black
+                    if (screen.pixelColor(QPoint(10, 36) + s + QPoint(k, k)) != QColor(Qt::black))
+                        return QString("square %1,%2 not black").arg(s.x()).arg(s.y());
             }
-            for (int k = 0; k < kSquareSize; ++k)  // the square itself stays black
-                QCOMPARE(screen.pixelColor(QPoint(10, 36) + s + QPoint(k, k)), QColor(Qt::black));
-        }
+            return {};
+        };
+        QTRY_COMPARE(mismatch(outlined), QString());
 
         // Focus elsewhere: no frame is left on screen.
         form_->Button1->setFocus();
         QTRY_VERIFY(form_->Image1->Outlines().empty());
-        screen = GrabFromScreen(*form_);
-        for (const QPoint& s : squares)
-            for (const QPoint& p : Ring(s))
-                QCOMPARE(AsColourValue(screen.pixel(QPoint(10, 36) + p)), form_->Image1->Picture().Pixel(p.x(), p.y()));
+        QTRY_COMPARE(mismatch({}), QString());
 
         // Drawn over the picture, never into it: the next search finds the same.
         QVERIFY(EncodeBitmap(form_->Image1->Picture()) == before);
@@ -363,12 +371,16 @@ private slots:
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QVERIFY(form_->Image1->Outlines().empty());
-        const QImage screen = GrabFromScreen(*form_);
         const TPixelSurface& picture = form_->Image1->Picture();
-        for (int y = 0; y < picture.Height(); ++y)
-            for (int x = 0; x < picture.Width(); ++x)
-                if (!UnderAList(*form_, x, y) && AsColourValue(screen.pixel(10 + x, 36 + y)) != picture.Pixel(x, y))
-                    QFAIL(qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+        auto mismatch = [&]() -> QString {
+            const QImage screen = GrabFromScreen(*form_);
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < picture.Width(); ++x)
+                    if (!UnderAList(*form_, x, y) && AsColourValue(screen.pixel(10 + x, 36 + y)) != picture.Pixel(x, y))
+                        return QString("pixel %1,%2").arg(x).arg(y);
+            return {};
+        };
+        QTRY_COMPARE(mismatch(), QString());
     }
 
     void describesThePixelUnderThePointer_data() {
