@@ -86,6 +86,10 @@ std::optional<TCommandLine> Parse(const QStringList& arguments, bool withQtOptio
         error = QString("one picture at a time, not %1").arg(pictures.size());
         return std::nullopt;
     }
+    if (!pictures.isEmpty() && pictures.front().isEmpty()) {
+        error = "the picture's file name is empty";  // a script's unset variable, most likely
+        return std::nullopt;
+    }
     if (!pictures.isEmpty()) options.picture = pictures.front();
     return options;
 }

@@ -55,6 +55,7 @@ TPixelSurface ReadPicture(const QString& path) {
     if (info.isDir()) Fail("it is a folder, not a file");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());
+    if (file.size() == 0) Fail("the file is empty");
     if (info.suffix().compare("bmp", Qt::CaseInsensitive) == 0 || file.peek(2) == "BM") {
         if (file.size() > kMaxBitmapFileBytes) Fail(QString("a bitmap of %1 bytes is larger than the largest picture").arg(file.size()));
         const QByteArray bytes = file.readAll();

@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("L above 256") << QStringList{"--find", "--black-below", "257"} << 2 << "--black-below";
         QTest::newRow("lossy save") << QStringList{"--save", dir_.filePath("a.jpg")} << 2 << "a.jpg";
         QTest::newRow("two pictures, window") << QStringList{notes, notes} << 2 << "one picture";
+        QTest::newRow("an empty file name") << QStringList{"--find", ""} << 2 << "empty";
     }
     void exitStatuses() {
         QFETCH(QStringList, arguments);

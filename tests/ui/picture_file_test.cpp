@@ -186,7 +186,8 @@ private slots:
         huge += png.mid(33);  // the small picture's data: the reader gets as far as the size
         QTest::newRow("no such file") << "missing.png" << QByteArray() << "no such file";
         QTest::newRow("a folder") << "folder" << QByteArray() << "folder";
-        QTest::newRow("empty") << "empty.png" << QByteArray("") << "";
+        QTest::newRow("empty") << "empty.png" << QByteArray("") << "the file is empty";
+        QTest::newRow("empty bitmap") << "empty.bmp" << QByteArray("") << "the file is empty";
         QTest::newRow("text") << "notes.png" << QByteArray("hello, world\n") << "";
         QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "";
         QTest::newRow("truncated bitmap") << "cut.bmp" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
