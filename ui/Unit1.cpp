@@ -70,7 +70,7 @@ void TForm1::BuildControls() {
     // Created in this order, later siblings stack above earlier ones: the
     // lists cover the top of the picture.
     Image1 = new TImageView(BuiltInPicture(), this);
-    Image1->move(10, 36);
+    Image1->move(kPictureAt);
     Image1->setAccessibleName("picture");
     Button1 = MakeButton(this, "random create black point", QRect(12, 6, 159, 25));
     Button2 = MakeButton(this, "find black point", QRect(194, 6, 205, 25));
@@ -142,7 +142,7 @@ void TForm1::FitToPicture() {
 
     if (wanted == client) {
         if (scroller_) {  // the picture fits again: back where the layout has it
-            Image1->setParent(this);
+            scroller_->takeWidget()->setParent(this);
             Image1->move(kPictureAt);
             Image1->lower();
             Image1->show();

@@ -42,7 +42,7 @@ bool TPictureCommands::Open(const QString& path) {
         form_->ShowPicture(std::move(picture), QFileInfo(path).fileName());
         return true;
     } catch (const std::exception& e) {  // unreadable, no picture, too large, out of memory
-        ShowError(tr("Cannot open the picture"), path, QString::fromLocal8Bit(e.what()));
+        ShowError(tr("Cannot open the picture"), path, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -52,7 +52,7 @@ bool TPictureCommands::Save(const QString& path) {
         WritePicture(form_->Image1->Picture(), path);
         return true;
     } catch (const std::exception& e) {
-        ShowError(tr("Cannot save the picture"), path, QString::fromLocal8Bit(e.what()));
+        ShowError(tr("Cannot save the picture"), path, QString::fromUtf8(e.what()));
         return false;
     }
 }

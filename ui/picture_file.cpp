@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -47,9 +48,7 @@ TPixelSurface ReadWithQt(QImageReader& reader) {
     return SurfaceFromImage(image);
 }
 
-}  // namespace
-
-TPixelSurface ReadPicture(const QString& path) {
+TPixelSurface ReadPictureFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) Fail("no such file");
     if (info.isDir()) Fail("it is a folder, not a file");
@@ -66,13 +65,34 @@ TPixelSurface ReadPicture(const QString& path) {
     return ReadWithQt(reader);
 }
 
-TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format) {
+TPixelSurface DecodePictureBytes(const QByteArray& bytes, const QByteArray& format) {
     if (format == "bmp" || bytes.startsWith("BM")) return DecodeBitmapBytes(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     return ReadWithQt(reader);
+}
+
+// A picture may be too large for the memory at hand: that is a reason like
+// any other.
+template <class TRead>
+TPixelSurface SayingWhenMemoryRunsOut(TRead read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        Fail("not enough memory to hold the picture");
+    }
+}
+
+}  // namespace
+
+TPixelSurface ReadPicture(const QString& path) {
+    return SayingWhenMemoryRunsOut([&] { return ReadPictureFile(path); });
+}
+
+TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format) {
+    return SayingWhenMemoryRunsOut([&] { return DecodePictureBytes(bytes, format); });
 }
 
 TPixelSurface SurfaceFromImage(const QImage& image) {
