@@ -82,10 +82,9 @@ bool RestOfProbePasses(const TReader& reader, int x, int y) {
     return true;
 }
 
-// Locates the square near a passing probe and logs its corner once. Kept out
-// of line: probes rarely pass, and the scan loop stays small without it.
+// Locates the square near a passing probe and logs its corner once.
 template <class TReader>
-[[gnu::noinline]] void LogSquareNear(const TReader& reader, int x, int y, TPositionList& findList) {
+void LogSquareNear(const TReader& reader, int x, int y, TPositionList& findList) {
     const TCorner corner = reader.Locate(x + 3, y + 3);
     if (corner.x == -1) return;
     const std::string text = FormatPosition(corner.x, corner.y);

@@ -3,7 +3,6 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QToolTip>
 #include <bit>
 #include <functional>

@@ -1,7 +1,6 @@
 #include "ui/windowless_run.h"
 
 #include <QDir>
-#include <chrono>
 #include <stdexcept>
 
 #include "core/square_ops.h"
