@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <limits>
 
-#include "ui/picture_file.h"
+#include "ui/picture_writer.h"
 
 namespace {
 

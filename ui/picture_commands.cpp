@@ -14,6 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/image_view.h"
 #include "ui/picture_file.h"
+#include "ui/picture_writer.h"
 
 TPictureCommands::TPictureCommands(TForm1* form)
     : QObject(form),

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -87,7 +85,8 @@ TPixelSurface SayingWhenMemoryRunsOut(TRead read) {
 
 }  // namespace
 
-TPixelSurface ReadPicture(const QString& path) {
+TPixelSurface ReadPicture(const QString& path, TWorkProgress* progress) {
+    if (progress) progress->ThrowIfCancelled();
     return SayingWhenMemoryRunsOut([&] { return ReadPictureFile(path); });
 }
 
@@ -116,42 +115,4 @@ TPixelSurface SurfaceFromImage(const QImage& image) {
         picture.SetRow(y, row);
     }
     return picture;
-}
-
-bool CanWritePicture(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == "bmp" || suffix == "png";
-}
-
-void WritePicture(const TPixelSurface& picture, const QString& path) {
-    if (!CanWritePicture(path))
-        Fail("pictures are saved as .bmp or .png only: other formats may change pixels, and what a search finds");
-    QByteArray bytes;
-    if (QFileInfo(path).suffix().compare("bmp", Qt::CaseInsensitive) == 0) {
-        try {
-            const std::vector<std::uint8_t> file = EncodeBitmap(picture);
-            bytes = QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
-        } catch (const std::length_error& e) {
-            Fail(QString::fromStdString(e.what()));
-        }
-    } else {
-        QImage image(picture.Width(), picture.Height(), QImage::Format_RGB888);
-        if (image.isNull()) Fail("not enough memory to convert the picture");
-        for (int y = 0; y < picture.Height(); ++y) {
-            uchar* p = image.scanLine(y);
-            for (int x = 0; x < picture.Width(); ++x, p += 3) {
-                const ColourValue c = picture.Pixel(x, y);
-                p[0] = static_cast<uchar>(c);
-                p[1] = static_cast<uchar>(c >> 8);
-                p[2] = static_cast<uchar>(c >> 16);
-            }
-        }
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) Fail(writer.errorString());
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) Fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit()) Fail(file.errorString());
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/pixel_surface.h"
+#include "core/work_progress.h"
 
 class QImage;
 
@@ -17,7 +18,10 @@ inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 // image readers. Throws std::runtime_error with the reason, without naming
 // the file, when the file cannot be read, is no picture, or has more than
 // kMaxPicturePixels pixels; sizes are checked before the pixels are read.
-TPixelSurface ReadPicture(const QString& path);
+//
+// With progress, reports the rows read so far against the picture's height,
+// and stops with TCancelled (changing nothing) when it is cancelled.
+TPixelSurface ReadPicture(const QString& path, TWorkProgress* progress = nullptr);
 
 // The same for a file's bytes already in memory; format is a hint such as
 // "png", or empty to go by the bytes alone.
@@ -28,13 +32,3 @@ TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format = 
 // mapped to 8 bits.
 // REQUIRES: !image.isNull(); its size within kMaxPicturePixels.
 TPixelSurface SurfaceFromImage(const QImage& image);
-
-// True if WritePicture writes files with path's extension: ".bmp" or ".png"
-// in any letter case, the formats that keep every pixel as it is.
-bool CanWritePicture(const QString& path);
-
-// Writes picture to path: ".bmp" as the 24-bit bitmap of EncodeBitmap,
-// ".png" as a lossless 24-bit PNG. Through a temporary file that replaces
-// path only once complete, so a failure never leaves half a file where an
-// old one stood. Throws std::runtime_error with the reason.
-void WritePicture(const TPixelSurface& picture, const QString& path);

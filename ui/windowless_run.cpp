@@ -5,6 +5,7 @@
 
 #include "core/square_ops.h"
 #include "ui/picture_file.h"
+#include "ui/picture_writer.h"
 #include "ui/run_setup.h"
 
 namespace {

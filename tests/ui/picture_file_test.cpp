@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ui/picture_file.h"
+#include "ui/picture_writer.h"
 
 namespace {
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include "core/pixel_surface.h"
+
+// True if WritePicture writes files with path's extension: ".bmp" or ".png"
+// in any letter case, the formats that keep every pixel as it is.
+bool CanWritePicture(const QString& path);
+
+// Writes picture to path: ".bmp" as the 24-bit bitmap of EncodeBitmap,
+// ".png" as a lossless 24-bit PNG. Through a temporary file that replaces
+// path only once complete, so a failure never leaves half a file where an
+// old one stood. Throws std::runtime_error with the reason.
+void WritePicture(const TPixelSurface& picture, const QString& path);
