@@ -15,11 +15,12 @@ std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList
     return ScanForSquares(picture, findList, stats);
 }
 
-std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats) {
+std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats,
+                           TWorkProgress* progress) {
     const int linesBefore = findList.Count();
     // A monotonic clock: setting the wall clock during a search cannot skew it.
     const auto t0 = std::chrono::steady_clock::now();
-    const std::int64_t passed = square_scan::Scan(square_scan::TDirectReader(picture), findList);
+    const std::int64_t passed = square_scan::Scan(square_scan::TDirectReader(picture), findList, progress);
     const auto t1 = std::chrono::steady_clock::now();
     stats.elapsed = t1 - t0;
     stats.probes = std::int64_t{square_scan::GridCount(picture.Width())} * square_scan::GridCount(picture.Height());

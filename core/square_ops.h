@@ -7,6 +7,7 @@
 #include "core/pixel_surface.h"
 #include "core/position_list.h"
 #include "core/random_source.h"
+#include "core/work_progress.h"
 
 // The black squares that the program places and searches for.
 inline constexpr int kSquareSize = 10;
@@ -40,8 +41,11 @@ struct TScanStats {
 };
 
 // As above, and tells what the search did. Nothing is counted in the
-// search's loops: every figure follows from work that it does anyway.
-std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats);
+// search's loops: every figure follows from work that it does anyway. With
+// progress, reports how far it has come and stops with TCancelled when
+// cancelled; findList may then hold some of the lines.
+std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats,
+                           TWorkProgress* progress = nullptr);
 
 // "ss.zzz": elapsed rounded to the nearest millisecond, the seconds within the
 // minute as two digits, a point, the milliseconds as three digits. Minutes and

@@ -26,6 +26,7 @@
 #include "core/position_list.h"
 #include "core/scan_kernels.h"
 #include "core/square_ops.h"
+#include "core/work_progress.h"
 
 namespace square_scan {
 
@@ -94,29 +95,44 @@ void LogSquareNear(const TReader& reader, int x, int y, TPositionList& findList)
 // How many locates ahead their rows are requested.
 inline constexpr std::size_t kPrefetchAhead = 4;
 
-// Gives back how many probes passed (each located once).
+// How many locates between two reports of progress.
+inline constexpr std::size_t kLocatesPerReport = 1024;
+
+// Gives back how many probes passed (each located once). With progress,
+// reports grid rows marked, grid columns probed and locates made, and stops
+// with TCancelled when cancelled (findList may then hold some of the lines).
 template <class TReader>
-std::int64_t Scan(const TReader reader, TPositionList& findList) {  // a reader is a small value
+std::int64_t Scan(const TReader reader, TPositionList& findList, TWorkProgress* progress = nullptr) {  // a reader is a small value
     const int columns = GridCount(reader.Width());
     const int rows = GridCount(reader.Height());
+    std::uint64_t done = 0;
+    ReportTotal(progress, static_cast<std::uint64_t>(rows) + columns);
     TProbeStarts starts(columns, rows);
-    for (int j = 0; j < rows; ++j) reader.MarkFirstReads(1 + 3 * j, columns, [&](int i) { starts.Set(i, j); });
+    for (int j = 0; j < rows; ++j) {
+        reader.MarkFirstReads(1 + 3 * j, columns, [&](int i) { starts.Set(i, j); });
+        ReportDone(progress, ++done);
+    }
 
     std::vector<TCorner> passed;  // the probes that passed, in the search's order
-    for (int i = 0; i < columns; ++i)
+    for (int i = 0; i < columns; ++i) {
         starts.ForEachInColumn(i, [&](int j) {
             const int x = 1 + 3 * i, y = 1 + 3 * j;
             if (RestOfProbePasses(reader, x, y)) [[unlikely]]
                 passed.push_back({x, y});
         });
+        ReportDone(progress, ++done);
+    }
 
+    ReportTotal(progress, done + passed.size());
     for (std::size_t k = 0; k < passed.size(); ++k) {
+        if (k % kLocatesPerReport == 0) ReportDone(progress, done + k);
         if constexpr (requires { reader.PrefetchLocate(0, 0); }) {
             if (k + kPrefetchAhead < passed.size())
                 reader.PrefetchLocate(passed[k + kPrefetchAhead].x + 3, passed[k + kPrefetchAhead].y + 3);
         }
         LogSquareNear(reader, passed[k].x, passed[k].y, findList);
     }
+    ReportDone(progress, done + passed.size());
     return static_cast<std::int64_t>(passed.size());
 }
 

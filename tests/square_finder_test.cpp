@@ -280,6 +280,27 @@ TEST_P(ScanForSquaresProperties, AgreesAcrossLongGridRows) {
     EXPECT_GE(actual.Count(), 10);
 }
 
+// A search told to report goes to its end with the same lines, and one that
+// is cancelled stops at its next report, wherever that falls.
+TEST(ScanForSquaresProgress, ReportsToTheEndAndStopsWhenCancelled) {
+    TPixelSurface picture(400, 300, kBlack);  // every probe passes: thousands of locates
+    TStringPositionList plain({"find position"}), reported({"find position"});
+    ScanForSquares(picture, plain);
+    TWorkProgress progress;
+    TScanStats stats;
+    ScanForSquares(picture, reported, stats, &progress);
+    EXPECT_EQ(reported.Lines(), plain.Lines());
+    EXPECT_GT(progress.Total(), 0u);
+    EXPECT_EQ(progress.Done(), progress.Total());
+
+    // Cancelled before it starts: nothing is added.
+    TWorkProgress cancelled;
+    cancelled.Cancel();
+    TStringPositionList list({"find position"});
+    EXPECT_THROW(ScanForSquares(picture, list, stats, &cancelled), TCancelled);
+    EXPECT_EQ(list.Count(), 1);
+}
+
 RUN_WITH_EVERY_KERNEL(FinderTest);
 RUN_WITH_EVERY_KERNEL(LocateSquareTest);
 RUN_WITH_EVERY_KERNEL(ScanForSquaresProperties);
