@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/pixel_surface.h"
@@ -18,6 +19,11 @@ inline constexpr int kSquareSize = 10;
 // has no room for that: then nothing is drawn, painted or logged. Says
 // whether it placed a square.
 bool PlaceRandomSquare(TPixelSurface& picture, TPositionList& createList, TRandomSource& generator);
+
+// The corner that PlaceRandomSquare would draw for a picture of this size,
+// drawn from generator in the same way, without painting or logging: for
+// placing many squares, where the corners are drawn first.
+std::optional<TCorner> DrawSquareCorner(int width, int height, TRandomSource& generator);
 
 // The last fully black 10 x 10 window whose corner lies in cx - 6 ... cx - 3
 // by cy - 6 ... cy - 3 (corners taken by left, then top, ascending), or none.

@@ -9,13 +9,19 @@ constexpr int kMargin = 50;
 
 }  // namespace
 
-bool PlaceRandomSquare(TPixelSurface& picture, TPositionList& createList, TRandomSource& generator) {
-    const int across = picture.Width() - 2 * kMargin;
-    const int down = picture.Height() - 2 * kMargin;
-    if (across < 1 || down < 1) return false;
+std::optional<TCorner> DrawSquareCorner(int width, int height, TRandomSource& generator) {
+    const int across = width - 2 * kMargin;
+    const int down = height - 2 * kMargin;
+    if (across < 1 || down < 1) return std::nullopt;
     const int x = kMargin + generator.Draw(across);
     const int y = kMargin + generator.Draw(down);
-    picture.FillRect(x, y, x + kSquareSize, y + kSquareSize, kBlack);
-    createList.Append(FormatPosition(x, y));
+    return TCorner{x, y};
+}
+
+bool PlaceRandomSquare(TPixelSurface& picture, TPositionList& createList, TRandomSource& generator) {
+    const std::optional<TCorner> corner = DrawSquareCorner(picture.Width(), picture.Height(), generator);
+    if (!corner) return false;
+    picture.FillRect(corner->x, corner->y, corner->x + kSquareSize, corner->y + kSquareSize, kBlack);
+    createList.Append(FormatPosition(corner->x, corner->y));
     return true;
 }

@@ -10,6 +10,7 @@
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
 #include "ui/run_setup.h"
+#include "ui/window_start.h"
 #include "ui/windowless_run.h"
 
 int main(int argc, char** argv) {
@@ -38,20 +39,11 @@ int main(int argc, char** argv) {
     if (options->Windowless()) return RunWithoutWindow(*options, stdout, stderr);
 
     TForm1 Form1;
-    if (!options->picture.isEmpty() || options->blackBelow > 1) {
-        TPixelSurface picture(0, 0);
-        try {
-            picture = options->picture.isEmpty() ? BuiltInPicture() : ReadPicture(options->picture);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(options->picture)), e.what());
-            return 1;
-        }
-        BlackenBelow(picture, options->blackBelow);
-        Form1.ShowPicture(std::move(picture), options->picture.isEmpty() ? "Form1" : QFileInfo(options->picture).fileName());
-    }
-    Form1.Pictures->SetBlackBelow(options->blackBelow);
-    if (options->seed) Form1.UseGenerator(MakeGenerator(options->seed));
-    Form1.PlaceSquares(options->place);
-    Form1.show();
+    Form1.show();  // at once: a large picture is read with its progress showing
+    StartWindow(Form1, *options, [&](const QString& reason) {
+        std::fprintf(stderr, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(options->picture)), qPrintable(reason));
+        Form1.close();
+        app->exit(1);
+    });
     return app->exec();
 }

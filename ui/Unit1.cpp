@@ -4,15 +4,19 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextBlock>
 #include <algorithm>
 
 #include "core/square_ops.h"
 #include "ui/cursor_positions.h"
 #include "ui/image_view.h"
+#include "ui/long_work.h"
 #include "ui/memo.h"
 #include "ui/picture_commands.h"
 #include "ui/run_setup.h"
 #include "ui/search_description.h"
+#include "ui/square_work.h"
+#include "ui/zoom_commands.h"
 
 namespace {
 
@@ -60,6 +64,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    // Work still running reads the picture and lists: it stops before they go.
+    delete Work;
+    Work = nullptr;
     // The children are deleted after this, by QWidget, and focus moves as
     // they go: nothing may call back into this object by then.
     QObject::disconnect(qApp, nullptr, this, nullptr);
@@ -80,6 +87,9 @@ void TForm1::BuildControls() {
     setTabOrder(Button2, Memo1);
     setTabOrder(Memo1, Memo2);
     Pictures = new TPictureCommands(this);
+    Zoom = new TZoomCommands(this);
+    Work = new TLongWork(this);
+    Work->SetBusyNotice([this](bool busy) { SetBusy(busy); });
 
     createList_ = std::make_unique<TMemoPositionList>(Memo1);
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
@@ -98,9 +108,20 @@ void TForm1::BuildControls() {
 void TForm1::ShowOutlines() {
     const TMemo* focused = Memo1->hasFocus() ? Memo1 : Memo2->hasFocus() ? Memo2 : nullptr;
     Image1->SetOutlines(focused ? PositionsAtCursor(*focused) : std::vector<TCorner>{});
+    if (!focused || !scroller_) return;
+    // The square on the cursor's own line comes into view once, when the
+    // cursor arrives there: the user may scroll away from it afterwards.
+    const std::optional<TCorner> corner = ParsePosition(focused->textCursor().block().text().toStdString());
+    if (!corner || *corner == scrolledTo_) return;
+    const auto& outlined = Image1->Outlines();
+    if (std::find(outlined.begin(), outlined.end(), *corner) == outlined.end()) return;
+    scrolledTo_ = *corner;
+    const QRect mark = Image1->MarkRect(*corner);
+    scroller_->ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 20, mark.height() / 2 + 20);
 }
 
 void TForm1::Button1Click() {
+    if (Work->Busy()) return;
     PlaceRandomSquare(Image1->Picture(), *createList_, *generator_);
     createList_->Flush();
 }
@@ -108,27 +129,91 @@ void TForm1::Button1Click() {
 void TForm1::FormCreate() { generator_ = MakeGenerator(std::nullopt); }
 
 void TForm1::Button2Click() {
-    TScanStats stats;
-    const std::string elapsed = ScanForSquares(Image1->Picture(), *findList_, stats);
-    findList_->Flush();
-    setWindowTitle(QString::fromStdString(elapsed));
-    const QString details = DescribeSearch(stats);
-    Button2->setToolTip(details);
-    Button2->setAccessibleDescription(details);
+    if (Work->Busy()) return;
+    Work->Start(
+        tr("Searching for black squares…"),
+        SearchJob(Image1->Picture(), *findList_,
+                  [this](const std::vector<std::string>& added, const std::string& elapsed, const TScanStats& stats) {
+                      for (const std::string& line : added) findList_->Append(line);
+                      findList_->Flush();
+                      setWindowTitle(QString::fromStdString(elapsed));
+                      const QString details = DescribeSearch(stats);
+                      Button2->setToolTip(details);
+                      Button2->setAccessibleDescription(details);
+                  }),
+        {});
 }
 
 void TForm1::PlaceSquares(int n) {
-    for (int i = 0; i < n; ++i)
-        if (!PlaceRandomSquare(Image1->Picture(), *createList_, *generator_)) break;  // no room on so small a picture
-    createList_->Flush();
+    if (n <= 0 || Work->Busy()) return;
+    Work->Start(tr("Placing squares…"),
+                PlacingJob(Image1->Picture().Width(), Image1->Picture().Height(), n, *generator_,
+                           [this](const std::vector<TCorner>& corners) {
+                               for (const TCorner& c : corners) {
+                                   Image1->Picture().FillRect(c.x, c.y, c.x + kSquareSize, c.y + kSquareSize, kBlack);
+                                   createList_->Append(FormatPosition(c.x, c.y));
+                               }
+                               createList_->Flush();
+                           }),
+                {});
 }
 
 void TForm1::UseGenerator(std::unique_ptr<TRandomSource> generator) { generator_ = std::move(generator); }
+
+void TForm1::SetBusy(bool busy) {
+    if (busy) focusBeforeWork_ = QApplication::focusWidget();
+    for (QPushButton* button : {Button1, Button2}) button->setEnabled(!busy);
+    // Read-only, the lists still show their cursor, and the outlines follow it.
+    for (TMemo* memo : {Memo1, Memo2}) memo->setReadOnly(busy);
+    Pictures->SetEnabled(!busy);
+    if (!busy && focusBeforeWork_ && isAncestorOf(focusBeforeWork_) && focusBeforeWork_->isEnabled())
+        focusBeforeWork_->setFocus();
+}
 
 void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
     Image1->SetPicture(std::move(picture));
     setWindowTitle(title);
     FitToPicture();
+}
+
+void TForm1::ShowPicture(TPixelSurface picture, TReducedCopies reduced, const QString& title) {
+    Image1->SetPicture(std::move(picture), std::move(reduced));
+    setWindowTitle(title);
+    FitToPicture();
+}
+
+QRect TForm1::PictureRoom() const {
+    return QRect(kPictureAt, size() - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (scroller_) scroller_->setGeometry(PictureRoom());
+}
+
+void TForm1::ArrangePicture() {
+    const QRect room = PictureRoom();
+    if (Image1->width() <= room.width() && Image1->height() <= room.height()) {
+        if (scroller_) {  // the picture fits again: back where the layout has it
+            scroller_->takeWidget()->setParent(this);
+            Image1->move(kPictureAt);
+            Image1->lower();
+            Image1->show();
+            delete scroller_;
+            scroller_ = nullptr;
+        }
+        return;
+    }
+    if (!scroller_) {
+        scroller_ = new QScrollArea(this);
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setAccessibleName("picture, scrolled");
+        scroller_->setWidget(Image1);
+        scroller_->lower();  // the lists stay above the picture
+        scroller_->show();
+        scrolledTo_ = TCorner{};
+    }
+    scroller_->setGeometry(room);
 }
 
 void TForm1::FitToPicture() {
@@ -140,27 +225,8 @@ void TForm1::FitToPicture() {
     const QSize room = screen()->availableGeometry().size() - frame;
     const QSize client = wanted.boundedTo(room).expandedTo(kControlsExtent);
 
-    if (wanted == client) {
-        if (scroller_) {  // the picture fits again: back where the layout has it
-            scroller_->takeWidget()->setParent(this);
-            Image1->move(kPictureAt);
-            Image1->lower();
-            Image1->show();
-            delete scroller_;
-            scroller_ = nullptr;
-        }
-    } else {
-        if (!scroller_) {
-            scroller_ = new QScrollArea(this);
-            scroller_->setFrameShape(QFrame::NoFrame);
-            scroller_->setAccessibleName("picture, scrolled");
-            scroller_->setWidget(Image1);
-            scroller_->lower();  // the lists stay above the picture
-            scroller_->show();
-        }
-        scroller_->setGeometry(QRect(kPictureAt, client - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y())));
-    }
     resize(client);
+    ArrangePicture();
     // Where the larger window would cross the screen's edge, it moves back in.
     const QRect available = screen()->availableGeometry();
     const QSize outer = client + frame;

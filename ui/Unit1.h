@@ -5,17 +5,22 @@
 
 #include "core/pixel_surface.h"
 #include "core/random_source.h"
+#include "core/reduced_copies.h"
 #include "ui/memo_position_list.h"
 
 class QPushButton;
 class QScrollArea;
 class TImageView;
+class TLongWork;
 class TMemo;
 class TPictureCommands;
+class TZoomCommands;
 
 // The program's one window: the picture, a button that places a random black
 // square, a button that searches for black squares, and the two lists.
-// Clicks run the operations to their end on the event loop's thread.
+// Long operations (a search, placing many squares, opening and saving) run
+// off the window's thread; while one runs, the picture and the lists cannot
+// be changed, but the window draws, scrolls and zooms.
 class TForm1 final : public QWidget {
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -37,24 +42,48 @@ public:
 
     // Opening, saving and the built-in picture; the window owns it.
     TPictureCommands* Pictures = nullptr;
+    // The picture's zoom; the window owns it.
+    TZoomCommands* Zoom = nullptr;
+    // Runs the long operations; the window owns it.
+    TLongWork* Work = nullptr;
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
     // (never more than the screen's: a larger picture scrolls).
     void ShowPicture(TPixelSurface picture, const QString& title);
-    // Places n random squares as Button1 does, logging each in Memo1.
+    // As above, with the picture's reduced copies built already.
+    void ShowPicture(TPixelSurface picture, TReducedCopies reduced, const QString& title);
+    // Places n random squares as Button1 does, logging each in Memo1: as
+    // long work, so it may still run when this returns. Does nothing while
+    // other work runs.
     void PlaceSquares(int n);
+
+    // Where the picture may stand in the client area: its top-left corner at
+    // the layout's place, up to the margins right and below.
+    QRect PictureRoom() const;
+    // Puts the picture straight into the window when it fits its room at
+    // its zoom, or into a scroll area over the room when not.
+    void ArrangePicture();
+    // The scroll area that holds the picture, or nullptr while it fits.
+    QScrollArea* Scroller() const { return scroller_; }
     // Draws the squares' places from generator from now on.
     void UseGenerator(std::unique_ptr<TRandomSource> generator);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();
     // Outlines the squares written on the focused list's cursor lines.
     void ShowOutlines();
     void FitToPicture();
+    // Locks the picture and the lists against changes while long work runs.
+    void SetBusy(bool busy);
 
     std::unique_ptr<TMemoPositionList> createList_;
     std::unique_ptr<TMemoPositionList> findList_;
     std::unique_ptr<TRandomSource> generator_;
-    QScrollArea* scroller_ = nullptr;  // holds Image1 only while the picture is too large for the screen
+    QScrollArea* scroller_ = nullptr;  // holds Image1 only while the zoomed picture is too large for its room
+    TCorner scrolledTo_;                // the square last scrolled into view
+    QWidget* focusBeforeWork_ = nullptr;
 };

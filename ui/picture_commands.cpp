@@ -13,6 +13,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/image_view.h"
+#include "ui/long_work.h"
 #include "ui/picture_file.h"
 #include "ui/picture_writer.h"
 
@@ -36,29 +37,53 @@ TPictureCommands::TPictureCommands(TForm1* form)
     form->installEventFilter(this);
 }
 
-bool TPictureCommands::Open(const QString& path) {
-    try {
-        TPixelSurface picture = ReadPicture(path);
-        BlackenBelow(picture, blackBelow_);
-        form_->ShowPicture(std::move(picture), QFileInfo(path).fileName());
-        return true;
-    } catch (const std::exception& e) {  // unreadable, no picture, too large, out of memory
-        ShowError(tr("Cannot open the picture"), path, QString::fromUtf8(e.what()));
-        return false;
+bool TPictureCommands::Open(const QString& path) { return StartOpening(path, {}, {}, true); }
+
+void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed) {
+    StartOpening(path, std::move(shown), std::move(failed), false);
+}
+
+bool TPictureCommands::StartOpening(const QString& path, std::function<void()> shown,
+                                    std::function<void(const QString&)> failed, bool waitBriefly) {
+    if (form_->Work->Busy()) return false;
+    if (!failed) {
+        failed = [this, path](const QString& reason) { ShowError(tr("Cannot open the picture"), path, reason); };
     }
+    const QString title = QFileInfo(path).fileName();
+    auto job = [this, path, title, blackBelow = blackBelow_, shown](TWorkProgress& progress) -> TLongWork::TApply {
+        // unreadable, no picture, too large, out of memory: TLongWork passes the reason on
+        auto picture = std::make_shared<TPixelSurface>(ReadPicture(path, &progress));
+        BlackenBelow(*picture, blackBelow);
+        auto reduced = std::make_shared<TReducedCopies>(picture->View());
+        progress.ThrowIfCancelled();
+        return [this, picture, reduced, title, shown] {
+            form_->ShowPicture(std::move(*picture), std::move(*reduced), title);
+            if (shown) shown();
+        };
+    };
+    return form_->Work->Start(tr("Reading %1…").arg(title), job, failed, {.waitBriefly = waitBriefly}) !=
+           TLongWork::TOutcome::kFailed;
 }
 
 bool TPictureCommands::Save(const QString& path) {
-    try {
-        WritePicture(form_->Image1->Picture(), path);
-        return true;
-    } catch (const std::exception& e) {
-        ShowError(tr("Cannot save the picture"), path, QString::fromUtf8(e.what()));
-        return false;
-    }
+    if (form_->Work->Busy()) return false;
+    const TPixelSurface& picture = form_->Image1->Picture();  // unchanged while the work runs
+    auto job = [&picture, path](TWorkProgress&) -> TLongWork::TApply {
+        WritePicture(picture, path);
+        return [] {};
+    };
+    auto failed = [this, path](const QString& reason) { ShowError(tr("Cannot save the picture"), path, reason); };
+    // A file half replaced cannot be put back: saving runs to its end.
+    return form_->Work->Start(tr("Saving %1…").arg(QFileInfo(path).fileName()), job, failed, {.cancellable = false}) !=
+           TLongWork::TOutcome::kFailed;
+}
+
+void TPictureCommands::SetEnabled(bool enabled) {
+    for (QAction* action : {open_, save_, builtIn_}) action->setEnabled(enabled);
 }
 
 void TPictureCommands::ShowBuiltIn() {
+    if (form_->Work->Busy()) return;
     TPixelSurface picture = BuiltInPicture();
     BlackenBelow(picture, blackBelow_);
     form_->ShowPicture(std::move(picture), "Form1");
@@ -105,7 +130,7 @@ bool TPictureCommands::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drop->mimeData()->urls();
-        if (urls.isEmpty()) return true;
+        if (urls.isEmpty() || form_->Work->Busy()) return true;
         drop->acceptProposedAction();
         if (urls.front().isLocalFile())
             Open(urls.front().toLocalFile());

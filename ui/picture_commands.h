@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QAction;
 class TForm1;
@@ -10,7 +11,9 @@ class TForm1;
 // the window, or the picture's context menu), save it as .bmp or .png
 // (Ctrl+S or the context menu), and go back to the built-in picture. A
 // failure shows one message naming the file and the reason, and leaves the
-// picture and both lists as they were.
+// picture and both lists as they were. Reading and writing run as the
+// window's long work: with progress past half a second, and reading with
+// Cancel, which also leaves everything as it was.
 class TPictureCommands final : public QObject {
 public:
     // REQUIRES: form outlives this.
@@ -20,10 +23,18 @@ public:
     // picture opened from now on (1: none).
     void SetBlackBelow(int level) { blackBelow_ = level; }
 
-    // Each gives true when done; false after showing why not.
+    // Each gives true when done or still running (its result shows when it
+    // ends); false after showing why not, or while other work runs.
     bool Open(const QString& path);
     bool Save(const QString& path);
     void ShowBuiltIn();
+    // As Open, for a window that has just appeared: returns at once, calls
+    // shown once the picture is shown, and hands the reason it could not be
+    // read to failed instead of showing a message.
+    void OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString& reason)> failed);
+
+    // Enables or disables the commands (and drops) while other work runs.
+    void SetEnabled(bool enabled);
 
     QAction* OpenAction() const { return open_; }
     QAction* SaveAction() const { return save_; }
@@ -33,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the window
 
 private:
+    bool StartOpening(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed, bool waitBriefly);
     void AskToOpen();
     void AskToSave();
     void ShowError(const QString& what, const QString& path, const QString& reason);

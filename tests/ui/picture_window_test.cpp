@@ -17,6 +17,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/image_view.h"
+#include "ui/long_work.h"
 #include "ui/memo.h"
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
@@ -109,6 +110,8 @@ private slots:
 
     void aPictureLargerThanTheScreenScrolls() {
         QVERIFY(form_->Pictures->Open(MakePicture(dir_, "large.png", {2600, 1900})));
+        // Reading may outlast the window's patience and end later.
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
         const QRect available = form_->screen()->availableGeometry();
         QVERIFY(available.contains(form_->frameGeometry()));
         auto* scroller = qobject_cast<QScrollArea*>(form_->Image1->parentWidget()->parentWidget());
@@ -186,13 +189,14 @@ private slots:
                 if (!menu || !menu->isVisible()) continue;
                 poll.stop();
                 for (QAction* action : menu->actions()) items << action->text();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(2)).center());
             }
         });
         poll.start();
         // Through the window, as a click from the X server comes.
         QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, form_->Image1->mapTo(form_.get(), QPoint(50, 50)));
-        QTRY_COMPARE(items, (QStringList{"Open picture…", "Save picture as…", "Built-in picture"}));
+        QTRY_COMPARE(items, (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "", "Fit in window",
+                                         "Actual pixels", "Zoom in", "Zoom out"}));
         QTRY_COMPARE(form_->windowTitle(), QString("Form1"));
         QCOMPARE(form_->Image1->Picture().Width(), 1041);
     }
