@@ -95,8 +95,10 @@ QRect TImageView::ToView(const TRect& changed) const {
 }
 
 QPoint TImageView::PictureAt(QPoint point) const {
-    const int x = static_cast<int>(std::floor((point.x() + 0.5) / zoom_));
-    const int y = static_cast<int>(std::floor((point.y() + 0.5) / zoom_));
+    // Zoomed in, the pixel drawn there; zoomed out, the first of those it covers.
+    const double middle = zoom_ > 1 ? 0.5 : 0;
+    const int x = static_cast<int>(std::floor((point.x() + middle) / zoom_));
+    const int y = static_cast<int>(std::floor((point.y() + middle) / zoom_));
     return QPoint(std::clamp(x, 0, std::max(0, picture_.Width() - 1)), std::clamp(y, 0, std::max(0, picture_.Height() - 1)));
 }
 

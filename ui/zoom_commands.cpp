@@ -32,7 +32,8 @@ TZoomCommands::TZoomCommands(TForm1* form)
       form_(form),
       fit_(MakeAction(tr("Fit in window"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, form)),
       actual_(MakeAction(tr("Actual pixels"), {QKeySequence(Qt::CTRL | Qt::Key_1)}, form)),
-      in_(MakeAction(tr("Zoom in"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, form)),
+      in_(MakeAction(tr("Zoom in"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+                                             QKeySequence(Qt::CTRL | Qt::Key_Equal)}, form)),
       out_(MakeAction(tr("Zoom out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, form)) {
     connect(fit_, &QAction::triggered, this, &TZoomCommands::Fit);
     connect(actual_, &QAction::triggered, this, &TZoomCommands::ActualPixels);
