@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -112,6 +113,21 @@ private slots:
         QCOMPARE(again.status, 0);
         QCOMPARE(again.out, Run({"--find", "--place", "5", "--seed", "4"}).out);
         QCOMPARE(again.out.count('\n'), 5);
+    }
+
+    // The window comes up at once, then the picture turns out unreadable:
+    // its one line on standard error, and the program ends with 1.
+    void aWindowOnAPictureThatCannotBeReadEndsWithItsReason() {
+        QProcess program;
+        program.start(BLACKSQUARES_PROGRAM, {dir_.filePath("notes.png")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(err.startsWith("blacksquares: " + QDir::toNativeSeparators(dir_.filePath("notes.png")) + ": ") &&
+                     err.count('\n') == 1,
+                 qPrintable(err));
+        QVERIFY(program.readAllStandardOutput().isEmpty());
     }
 
     void blackBelowTakesNearBlackForBlack() {
