@@ -20,3 +20,7 @@ scripts/with-xvfb.sh bash -c '
   build/tools/grab_screen "$2" 182 98 1071 646
 ' run "$picture" "$PWD/docs/opened.png"
 echo "Screenshot of an opened picture: docs/opened.png"
+
+cmake --build build -j "$(nproc)" --target fit_screenshot
+scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb build/tools/fit_screenshot "$PWD/docs/fit.png"
+echo "Screenshot of a large picture at fit: docs/fit.png"
