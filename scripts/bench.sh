@@ -10,7 +10,7 @@ filter=${1:-.}
 
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark
+cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark view_benchmark
 
 results=build/bench-results
 mkdir -p "$results"
@@ -19,6 +19,7 @@ flags=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 build/bench/scan_benchmark "${flags[@]}" --benchmark_out="$results/scan.json" --benchmark_out_format=json
 QT_QPA_PLATFORM=offscreen build/bench/memo_benchmark "${flags[@]}" \
   --benchmark_out="$results/memo.json" --benchmark_out_format=json
+build/bench/view_benchmark "${flags[@]}" --benchmark_out="$results/view.json" --benchmark_out_format=json
 # Debian's own Python, where python3-matplotlib is installed.
 /usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
 echo "Plot: docs/scan_times.png"
