@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -155,7 +156,12 @@ void TForm1::PlaceSquares(int n) {
                                }
                                createList_->Flush();
                            }),
-                {});
+                [this](const QString& reason) {  // too many to hold in memory
+                    auto* box = new QMessageBox(QMessageBox::Warning, tr("Cannot place the squares"), reason,
+                                                QMessageBox::Ok, this);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
+                });
 }
 
 void TForm1::UseGenerator(std::unique_ptr<TRandomSource> generator) { generator_ = std::move(generator); }

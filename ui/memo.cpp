@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QWheelEvent>
 
 namespace {
 
@@ -34,5 +35,15 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
                     event->isAutoRepeat(), static_cast<quint16>(event->count()));
     QPlainTextEdit::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+void TMemo::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) return QPlainTextEdit::wheelEvent(event);
+    // Read-only (while long work runs), the text edit would zoom its font on
+    // Ctrl+wheel and change the list's layout for good: it scrolls instead.
+    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(), event->buttons(),
+                      event->modifiers() & ~Qt::ControlModifier, event->phase(), event->inverted(), event->source());
+    QPlainTextEdit::wheelEvent(&plain);
     event->setAccepted(plain.isAccepted());
 }

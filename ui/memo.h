@@ -15,6 +15,8 @@
 //   break: every line the user sees is a paragraph of the document, which is
 //   what the position list indexes.
 // - Tab moves the focus on instead of typing a tab.
+// - Ctrl+wheel scrolls, also while the box is read-only (where a plain text
+//   edit would zoom its font).
 class TMemo final : public QPlainTextEdit {
 public:
     explicit TMemo(const QString& text, QWidget* parent = nullptr);
@@ -23,4 +25,5 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 #include <atomic>
 
 #include "core/square_ops.h"
@@ -108,6 +109,11 @@ private slots:
         QCOMPARE(form_->Image1->Zoom(), 2.0 / 3);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QTest::keyClicks(form_->Memo2, "typed");
+        const QFont font = form_->Memo2->font();
+        QWheelEvent wheel(QPointF(20, 20), form_->Memo2->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form_->Memo2->viewport(), &wheel);
+        QCOMPARE(form_->Memo2->font(), font);  // a read-only list's font stays as it is
         QVERIFY(Take(*form_) == before);
 
         if (byEscape)
