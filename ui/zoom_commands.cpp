@@ -43,7 +43,8 @@ TZoomCommands::TZoomCommands(TForm1* form)
     auto* separator = new QAction(form);
     separator->setSeparator(true);
     form->Image1->addActions({separator, fit_, actual_, in_, out_});
-    form->Image1->installEventFilter(this);
+    view_ = form->Image1;
+    view_->installEventFilter(this);
 }
 
 double TZoomCommands::NextStep(double zoom, bool up) {
@@ -86,7 +87,8 @@ void TZoomCommands::ZoomTo(double zoom, std::optional<QPoint> anchor) {
 }
 
 bool TZoomCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != form_->Image1 || event->type() != QEvent::Wheel) return false;
+    // Asked of the event first: the window may be going, its members with it.
+    if (event->type() != QEvent::Wheel || watched != view_) return false;
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier)) return false;  // scrolls as always
     wheel_ += wheel->angleDelta().y();

@@ -40,6 +40,7 @@ protected:
 
 private:
     TForm1* form_;
+    QObject* view_ = nullptr;  // the picture, whose wheel events this watches
     QAction* fit_;
     QAction* actual_;
     QAction* in_;
