@@ -9,6 +9,7 @@ packages=(
   g++ cmake make           # the toolchain
   clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
   libboost1.81-dev         # the line index's flat hash map (header-only)
+  nlohmann-json3-dev       # --find's JSON Lines, keys kept in order (header-only)
   libgtest-dev             # core tests
   libbenchmark-dev         # benchmarks
   qt6-base-dev             # the window, and Qt Test for its tests

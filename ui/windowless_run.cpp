@@ -5,6 +5,7 @@
 
 #include "core/square_ops.h"
 #include "ui/picture_file.h"
+#include "ui/picture_input.h"
 #include "ui/picture_writer.h"
 #include "ui/run_setup.h"
 
@@ -20,7 +21,7 @@ int Fail(std::FILE* err, const QString& path, const char* reason) {
 int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) {
     TPixelSurface picture(0, 0);
     try {
-        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadPicture(options.picture);
+        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadNamedPicture(options.picture);
     } catch (const std::exception& e) {
         return Fail(err, options.picture, e.what());
     }
