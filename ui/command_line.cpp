@@ -33,12 +33,12 @@ void Describe(QCommandLineParser& parser) {
 bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pictures, TCommandLine& options,
                        QString& error) {
     const bool oneOnly = parser.isSet(kPlace) || parser.isSet(kSeed) || parser.isSet(kSave);
-    if (pictures.size() > 1 && !options.find) {
-        error = QString("one picture at a time, not %1 (--find takes several)").arg(pictures.size());
-        return false;
-    }
     if (pictures.size() > 1 && oneOnly) {
         error = QString("--place, --seed and --save take one picture, not %1").arg(pictures.size());
+        return false;
+    }
+    if (pictures.size() > 1 && !options.find) {
+        error = QString("one picture at a time, not %1 (--find takes several)").arg(pictures.size());
         return false;
     }
     if ((parser.isSet(kFormat) || parser.isSet(kJobs)) && !options.find) {
