@@ -87,8 +87,8 @@ QList<QByteArray> Screen(const QByteArray& text) {
 }
 
 // A white picture with black 10 x 10 squares at the given corners.
-void SavePicture(const QString& path, std::initializer_list<QPoint> corners) {
-    QImage image(80, 50, QImage::Format_RGB32);
+void SavePicture(const QString& path, std::initializer_list<QPoint> corners, QSize size = {80, 50}) {
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (const QPoint corner : corners)
         for (int y = 0; y < 10; ++y)
@@ -111,6 +111,8 @@ private slots:
         SavePicture(dir_.filePath(kSpace), {{5, 6}, {40, 30}});
         SavePicture(dir_.filePath(kQuote), {{60, 2}});
         SavePicture(dir_.filePath(kBlank), {});
+        // Slow enough to read that the small pictures after it finish first.
+        SavePicture(dir_.filePath("large.png"), {{1500, 1000}}, {2000, 1500});
         QFile broken(dir_.filePath("broken.png"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("no picture at all");
@@ -121,35 +123,48 @@ private slots:
     void formats_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("summary");  // how standard error starts; empty: one picture's search time
         const QStringList three{kSpace, kBlank, kQuote};
-        QTest::newRow("plain, one picture") << QStringList{kSpace} << QByteArray("5,6\n40,30\n");
+        const QByteArray six = "blacksquares: 6 pictures, 6 squares, 0 failed, ";
+        QTest::newRow("plain, one picture") << QStringList{kSpace} << QByteArray("5,6\n40,30\n") << QByteArray();
         QTest::newRow("plain") << three + three
-                               << QByteArray("two words.png:5,6\ntwo words.png:40,30\ncomma, \"quote\".png:60,2\n").repeated(2);
+                               << QByteArray("two words.png:5,6\ntwo words.png:40,30\ncomma, \"quote\".png:60,2\n").repeated(2)
+                               << six;
+        QTest::newRow("plain, a large picture first")
+            << QStringList{"large.png", kSpace, kQuote, kSpace, kQuote, kSpace}
+            << "large.png:1500,1000\n" +
+                   QByteArray("two words.png:5,6\ntwo words.png:40,30\ncomma, \"quote\".png:60,2\n").repeated(2) +
+                   "two words.png:5,6\ntwo words.png:40,30\n"
+            << QByteArray("blacksquares: 6 pictures, 9 squares, 0 failed, ");
         QTest::newRow("csv") << QStringList{"--format", "csv"} + three + three
                              << "picture,x,y\r\n" +
                                     QByteArray("two words.png,5,6\r\ntwo words.png,40,30\r\n"
                                                "\"comma, \"\"quote\"\".png\",60,2\r\n")
-                                        .repeated(2);
-        QTest::newRow("csv, no square") << QStringList{"--format", "csv", kBlank} << QByteArray("picture,x,y\r\n");
+                                        .repeated(2)
+                             << six;
+        QTest::newRow("csv, no square") << QStringList{"--format", "csv", kBlank} << QByteArray("picture,x,y\r\n")
+                                        << QByteArray();
         QTest::newRow("json") << QStringList{"--format", "json"} + three + three
                               << QByteArray("{\"picture\":\"two words.png\",\"width\":80,\"height\":50,\"squares\":[[5,6],[40,30]]}\n"
                                             "{\"picture\":\"blank.png\",\"width\":80,\"height\":50,\"squares\":[]}\n"
                                             "{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n")
-                                     .repeated(2);
+                                     .repeated(2)
+                              << six;
         QTest::newRow("json, one picture")
             << QStringList{"--format", "json", kQuote}
-            << QByteArray("{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n");
+            << QByteArray("{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n")
+            << QByteArray();
     }
     void formats() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, out);
+        QFETCH(QByteArray, summary);
         for (const char* jobs : {"1", "8"}) {
             const TRun run = Run(dir_.path(), QStringList{"--find", "--jobs", jobs} + arguments);
             QCOMPARE(run.status, 0);
             QCOMPARE(run.out, out);
-            const bool several = arguments.count() - arguments.count("--format") * 2 > 1;
-            if (several) {
-                QVERIFY2(run.err.startsWith("blacksquares: 6 pictures, 6 squares, 0 failed, ") && run.err.count('\n') == 1, run.err);
+            if (!summary.isEmpty()) {
+                QVERIFY2(run.err.startsWith(summary) && run.err.count('\n') == 1, run.err);
             } else {
                 QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\d\\n$").match(QString(run.err)).hasMatch(), run.err);
             }
