@@ -20,6 +20,7 @@ if [ "${1:-}" = bench ]; then
   packages+=(
     libopencv-dev          # the search's general-purpose peer, timed beside it
     python3-matplotlib     # the plot of the search's times
+    time                   # /usr/bin/time -v: peak memory of --find over many pictures
   )
 fi
 
