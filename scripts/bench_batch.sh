@@ -23,23 +23,30 @@ for i in 1 2 3 4; do
   [ -s "$pages/large$i.png" ] || echo "$pages/large$i.png $i 10000 10000 0"
 done | xargs -r -n 5 -P 2 build/bench/make_scan_page
 
-now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-batch=() loop=()
+# Wall-clock seconds, and processor seconds (user + system) of the run and
+# all it started: on a machine busy with other work the wall clock shows
+# that work too, the processor time does not.
+timed() { /usr/bin/time -f '%e %U %S' -o "$timing" "$@" >/dev/null 2>&1; read -r wall user system <"$timing"; }
+timing=$(mktemp)
+trap 'rm -f "$timing"' EXIT
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+batchWall=() batchCpu=() loopWall=() loopCpu=()
 for _ in $(seq "$runs"); do
-  start=$(now)
-  "$program" --find "$pages"/page*.png >/dev/null 2>&1
-  batch+=("$(calc "$(now) - $start")")
-  start=$(now)
-  for page in "$pages"/page*.png; do "$program" --find "$page" >/dev/null 2>&1; done
-  loop+=("$(calc "$(now) - $start")")
+  timed "$program" --find "$pages"/page*.png
+  batchWall+=("$wall") batchCpu+=("$(calc "$user + $system")")
+  timed bash -c 'for page in "$@"; do "$0" --find "$page"; done' "$program" "$pages"/page*.png
+  loopWall+=("$wall") loopCpu+=("$(calc "$user + $system")")
 done
-batchTime=$(printf '%s\n' "${batch[@]}" | median)
-loopTime=$(printf '%s\n' "${loop[@]}" | median)
-printf 'one command, 40 pages:  %6.2f s  %5.0f pages a minute (goal 600)\n' "$batchTime" "$(calc "2400 / $batchTime")"
-printf 'loop of one-page runs:  %6.2f s  %5.0f pages a minute\n' "$loopTime" "$(calc "2400 / $loopTime")"
-printf 'one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$loopTime / $batchTime")"
+m() { printf '%s\n' "$@" | median; }
+bw=$(m "${batchWall[@]}") bc=$(m "${batchCpu[@]}") lw=$(m "${loopWall[@]}") lc=$(m "${loopCpu[@]}")
+echo "load average at the start: $load, processors: $(nproc)"
+printf 'one command, 40 pages:  %6.2f s  %5.0f pages a minute (goal 600), %.3f processor-s a page\n' \
+  "$bw" "$(calc "2400 / $bw")" "$(calc "$bc / 40")"
+printf 'loop of one-page runs:  %6.2f s  %5.0f pages a minute, %.3f processor-s a page\n' \
+  "$lw" "$(calc "2400 / $lw")" "$(calc "$lc / 40")"
+printf 'one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$lw / $bw")"
 
 for jobs in 1 2; do
   peak=$(/usr/bin/time -v "$program" --find --jobs "$jobs" "$pages"/large*.png 2>&1 >/dev/null |

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,8 @@ TSearched Search(const QString& name, int blackBelow) {
         result.report.error = "not enough memory to hold the picture";
     } catch (const std::exception& e) {
         result.report.error = e.what();
+    } catch (...) {
+        result.report.error = "it could not be read";  // nothing escapes a worker
     }
     return result;
 }
@@ -132,7 +135,15 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
     const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
-    for (int i = 0; i < jobs; ++i) workers.emplace_back([&results] { results.Work(); });
+    try {
+        for (int i = 0; i < jobs; ++i) workers.emplace_back([&results] { results.Work(); });
+    } catch (const std::system_error& e) {
+        // Fewer workers than asked for still search every picture.
+        if (workers.empty()) {
+            std::fprintf(err, "blacksquares: cannot start a thread: %s\n", e.what());
+            return 1;
+        }
+    }
 
     bool written = Write(out, FormatHeader(options.format));
     int writeError = errno;
