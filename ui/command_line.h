@@ -10,7 +10,7 @@
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--format F] [--jobs N] [--black-below L] PICTURE...
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
-// A picture named "-" is standard input (with --find or --save).
+// A picture named "-" is read from standard input.
 
 // The most pictures --jobs lets one run search at once: each may hold a
 // picture of up to 1.2 GB while it is read.
