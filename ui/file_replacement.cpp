@@ -15,13 +15,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
 
-QString Reason(int error) {
-    if (error == ENOSPC) return "the disk is full";
-    if (error == EDQUOT) return "the disk quota is used up";
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-[[noreturn]] void FailWith(int error) { Fail(Reason(error)); }
+[[noreturn]] void FailWith(int error) { Fail(WriteFailureReason(error)); }
 
 QString KindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -81,6 +75,12 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+QString WriteFailureReason(int error) {
+    if (error == ENOSPC) return "the disk is full";
+    if (error == EDQUOT) return "the disk quota is used up";
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
     const QByteArray name = QFile::encodeName(path);

@@ -16,3 +16,6 @@
 // Throws std::runtime_error with the reason: "the disk is full", "not a
 // regular file: it is a FIFO", the system's reason otherwise.
 void ReplaceFile(const QString& path, const QByteArray& bytes);
+
+// The reason that ReplaceFile gives for a system error (an errno value).
+QString WriteFailureReason(int error);
