@@ -6,8 +6,8 @@
 #include <optional>
 
 // The most squares --place takes. The create list keeps a line for each:
-// about 650 bytes a line in the window's list (0.65 GB and seconds at the
-// limit) and 45 without a window. A million squares already cover most of
+// about 600 bytes a line in the window's list (0.65 GB and seconds at the
+// limit) and 50 without a window. A million squares already cover most of
 // the largest picture read; more would only run out of memory or time.
 constexpr int kMostSquaresPlaced = 1'000'000;
 
