@@ -56,13 +56,15 @@ void OutputToAClosedPipe() {
     OutputTo(ends[1]);
 }
 
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-    __has_feature(address_sanitizer);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLACKSQUARES_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
+constexpr bool kSanitized = true;
 #else
-    false;
+constexpr bool kSanitized = false;
 #endif
 
 }  // namespace
