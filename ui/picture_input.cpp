@@ -42,7 +42,7 @@ QByteArray ReadAllOf(int fd, std::int64_t limit) {
             }
             const ssize_t got = read(fd, bytes.data() + size, static_cast<std::size_t>(capacity - size));
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) Fail(std::strerror(errno));
+            if (got < 0) Fail(errno == EBADF ? "standard input is closed" : std::strerror(errno));
             if (got == 0) break;
             size += got;
         }

@@ -281,6 +281,17 @@ private slots:
         QVERIFY(run.out.isEmpty());
     }
 
+    // Output that cannot be written stops the run with one line saying why.
+    void saysWhenOutputFails() {
+        QProcess program;
+        program.setWorkingDirectory(dir_.path());
+        program.setStandardOutputFile("/dev/full");
+        program.start(BLACKSQUARES_PROGRAM, {"--find", "--format", "json", kSpace, kQuote});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(program.readAllStandardError(), QByteArray("blacksquares: standard output: No space left on device\n"));
+    }
+
     // A name that is no UTF-8 still gives valid JSON (the bytes that are no
     // UTF-8 become U+FFFD), and the picture counts as failed.
     void namesThatAreNoUtf8GiveValidJson() {
