@@ -1,9 +1,10 @@
 #include "ui/batch_run.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -117,10 +118,9 @@ bool Write(std::FILE* out, const std::string& text) {
 }  // namespace
 
 int AvailableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // On Linux, Qt counts the processors of the process's CPU affinity
+    // (sched_getaffinity), so taskset and cgroup cpusets are respected.
+    return std::max(1, QThread::idealThreadCount());
 }
 
 int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
