@@ -36,6 +36,7 @@ security=$(MirrorFor "$suite-security")
 [ -n "$mirror" ] || { echo "package-install-test.sh: apt has no source for $suite here" >&2; exit 1; }
 
 root=$(mktemp -d)
+chmod 755 "$root"  # apt downloads as the user _apt
 CleanUp() {
   if mountpoint -q "$root/proc"; then umount "$root/proc"; fi
   rm -rf --one-file-system "$root"
