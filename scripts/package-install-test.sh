@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package with apt in a clean Debian 12 root (made with
-# debootstrap from the mirror this machine's apt uses), runs the program
-# there, removes the package and checks that nothing of it is left.
+# debootstrap from the mirror this machine's apt uses), without recommended
+# packages so that its own dependencies must suffice; runs the program there,
+# removes the package and what it brought, and checks that nothing is left.
 # Needs root (chroot). Takes the .deb, or makes it with scripts/package.sh.
 #   package-install-test.sh [PACKAGE.deb]
 set -euo pipefail
@@ -37,35 +38,34 @@ security=$(MirrorFor "$suite-security")
 
 root=$(mktemp -d)
 chmod 755 "$root"  # apt downloads as the user _apt
-CleanUp() {
-  if mountpoint -q "$root/proc"; then umount "$root/proc"; fi
-  rm -rf --one-file-system "$root"
-}
-trap CleanUp EXIT
+# Nothing is mounted in the root: apt, dpkg and the program need no /proc.
+trap 'rm -rf --one-file-system "$root" "$root.log"' EXIT
 InRoot() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 
 start=$SECONDS
 echo "Making a clean $suite root"
-debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.log" 2>&1 || { cat "$root.log" >&2; rm -f "$root.log"; exit 1; }
-rm -f "$root.log"
+Quietly() { "$@" >"$root.log" 2>&1 || { cat "$root.log" >&2; return 1; }; }
+Quietly debootstrap --variant=minbase "$suite" "$root" "$mirror"
 {
   printf 'Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$mirror" "$suite" "$suite"
   [ -z "$security" ] || printf '\nTypes: deb\nURIs: %s\nSuites: %s-security\nComponents: main\n' "$security" "$suite"
 } >"$root/etc/apt/sources.list.d/debian.sources"
 rm -f "$root/etc/apt/sources.list"
-InRoot apt-get update -qq
+Quietly InRoot apt-get update
 echo "  $((SECONDS - start)) s"
 
-# Everything in the root but the package manager's own records and caches.
+# Everything in the root but the package manager's own records and caches,
+# and what the system keeps of users its dependencies added and removed.
 Snapshot() {
   (cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp -o -path ./run \
-    -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/apt -o -path ./var/lib/dpkg \) -prune -o -print | sort)
+    -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/apt -o -path ./var/lib/dpkg \) -prune -o -print |
+    grep -vxE '\./etc/(passwd|group|shadow|gshadow)-|\./etc/machine-id' | sort)
 }
 Snapshot >"$root/tmp/before"
 
 echo "Installing $(basename "$deb") with apt"
 cp "$deb" "$root/tmp/"
-InRoot apt-get install -y -qq "/tmp/$(basename "$deb")" >/dev/null
+Quietly InRoot apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")"
 echo "  $((SECONDS - start)) s"
 
 mkdir "$root/tmp/run"
@@ -76,8 +76,8 @@ lines=$(printf '%s\n' "$found" | grep -c .) || true
 InRoot dpkg -L blacksquares >"$root/tmp/files"
 
 echo "Removing it"
-InRoot apt-get purge -y -qq blacksquares >/dev/null
-InRoot apt-get autoremove --purge -y -qq >/dev/null
+Quietly InRoot apt-get purge -y blacksquares
+Quietly InRoot apt-get autoremove --purge -y
 left=$(while read -r path; do [ ! -e "$root$path" ] || [ -d "$root$path" ] || echo "$path"; done <"$root/tmp/files")
 [ -z "$left" ] || { echo "FAIL: files of the package left after removal:" >&2; echo "$left" >&2; exit 1; }
 Snapshot >"$root/tmp/after"
