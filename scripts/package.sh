@@ -17,5 +17,8 @@ cmake --build "$dir" -j "$(nproc)" >&2
 rm -f "$dir"/blacksquares_*.deb
 (cd "$dir" && cpack -G DEB >&2)
 debs=("$dir"/blacksquares_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package.sh: CPack made no single blacksquares_*.deb in $dir" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "package.sh: CPack made no single blacksquares_*.deb in $dir" >&2
+  exit 1
+fi
 realpath "${debs[0]}"
