@@ -3,6 +3,7 @@
 # for the plot), builds them in Release, runs them with repetitions in
 # random interleaving, and draws docs/scan_times.png from the results.
 #   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
+#   bench.sh batch       only --find over many pages (see the end)
 # The results (JSON) stay in build/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,7 @@ filter=${1:-.}
 
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+[ "$filter" = batch ] && exec scripts/bench_batch.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark view_benchmark
 
 results=build/bench-results
@@ -23,3 +25,6 @@ build/bench/view_benchmark "${flags[@]}" --benchmark_out="$results/view.json" --
 # Debian's own Python, where python3-matplotlib is installed.
 /usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
 echo "Plot: docs/scan_times.png"
+
+# --find over many pages at once, against a loop of one-page runs.
+scripts/bench_batch.sh

@@ -3,17 +3,22 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "ui/Unit1.h"
+#include "ui/batch_run.h"
 #include "ui/command_line.h"
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
+#include "ui/picture_input.h"
 #include "ui/run_setup.h"
+#include "ui/standard_streams.h"
 #include "ui/window_start.h"
 #include "ui/windowless_run.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+    OpenClosedStandardStreams();
     QCoreApplication::setApplicationName("blacksquares");
     QCoreApplication::setApplicationVersion(BLACKSQUARES_VERSION);
     QStringList arguments;
@@ -28,14 +33,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "blacksquares: %s\n", qPrintable(error));
         return 2;
     }
-    if (options->help) {
-        std::fputs(qPrintable(CommandLineHelp()), stdout);
+    if (options->help || options->helpAll) {
+        std::fputs(qPrintable(CommandLineHelp(options->helpAll)), stdout);
         return 0;
     }
     if (options->version) {
         std::printf("blacksquares %s\n", BLACKSQUARES_VERSION);
         return 0;
     }
+    if (options->Batch()) return RunBatch(*options, stdout, stderr);
     if (options->Windowless()) return RunWithoutWindow(*options, stdout, stderr);
 
     TForm1 Form1;
@@ -46,4 +52,7 @@ int main(int argc, char** argv) {
         app->exit(1);
     });
     return app->exec();
+} catch (const std::bad_alloc&) {
+    std::fputs("blacksquares: not enough memory\n", stderr);
+    return 1;
 }

@@ -5,12 +5,29 @@
 #include <cstdint>
 #include <optional>
 
+// The most squares --place takes. The create list keeps a line for each:
+// about 600 bytes a line in the window's list (0.65 GB and seconds at the
+// limit) and 50 without a window. A million squares already cover most of
+// the largest picture read; more would only run out of memory or time.
+constexpr int kMostSquaresPlaced = 1'000'000;
+
 // What the program was asked to do on its command line:
 //   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
+//   blacksquares --find [--format F] [--jobs N] [--black-below L] PICTURE...
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
+// A picture named "-" is read from standard input.
+
+// The most pictures --jobs lets one run search at once: each may hold a
+// picture of up to 1.2 GB while it is read.
+inline constexpr int kMaxJobs = 256;
+
+// How --find writes what it found.
+enum class TOutputFormat { Plain, Csv, Json };
+
 struct TCommandLine {
     bool help = false;
+    bool helpAll = false;               // help with Qt's own options too
     bool version = false;
     bool find = false;                  // list the squares found on standard output
     QString save;                       // write the picture here; empty: do not
@@ -18,21 +35,30 @@ struct TCommandLine {
     std::optional<std::uint64_t> seed;  // for the squares; none: from the clock
     int blackBelow = 1;                 // pixels below this in every channel become black
     QString picture;                    // empty: the built-in picture
+    QStringList pictures;               // with --find, every picture named, in order; picture is the first
+    TOutputFormat format = TOutputFormat::Plain;
+    int jobs = 0;                       // pictures searched at once; 0: as many as the processors at hand
+
+    // --find over named pictures in a batch: several of them, or an output
+    // format other than plain lines.
+    bool Batch() const { return find && (pictures.size() > 1 || format != TOutputFormat::Plain); }
 
     // With --find or --save the program opens no window and needs no display.
     bool Windowless() const { return find || !save.isEmpty(); }
 };
 
 // Parses arguments (the program's name first). Gives back the options, or
-// sets error to one line saying what is wrong with them.
+// sets error to one line saying what is wrong with them. Qt's own options
+// (-platform, -display...) are accepted and ignored: QApplication takes them
+// out itself, and a run without a window has no use for them.
 std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error);
 
 // True if the program's arguments (its name first, Qt's own options such as
 // -platform still among them) ask for no window: --find, --save, --help,
-// --version, or arguments that are wrong, so that the usage error is
+// --help-all, --version, or arguments that are wrong, so that the usage error is
 // reported without a display. Asked before the application object exists,
 // whose kind depends on the answer.
 bool AsksForNoWindow(const QStringList& arguments);
 
-// The text of --help.
-QString CommandLineHelp();
+// The text of --help; with all, of --help-all, which lists Qt's options too.
+QString CommandLineHelp(bool all = false);

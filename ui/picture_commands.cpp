@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <stdexcept>
 
@@ -15,6 +16,7 @@
 #include "ui/image_view.h"
 #include "ui/long_work.h"
 #include "ui/picture_file.h"
+#include "ui/picture_input.h"
 #include "ui/picture_writer.h"
 
 TPictureCommands::TPictureCommands(TForm1* form)
@@ -37,22 +39,23 @@ TPictureCommands::TPictureCommands(TForm1* form)
     form->installEventFilter(this);
 }
 
-bool TPictureCommands::Open(const QString& path) { return StartOpening(path, {}, {}, true); }
+bool TPictureCommands::Open(const QString& path) { return StartOpening(path, {}, {}, false); }
 
 void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed) {
-    StartOpening(path, std::move(shown), std::move(failed), false);
+    StartOpening(path, std::move(shown), std::move(failed), true);
 }
 
 bool TPictureCommands::StartOpening(const QString& path, std::function<void()> shown,
-                                    std::function<void(const QString&)> failed, bool waitBriefly) {
+                                    std::function<void(const QString&)> failed, bool atStart) {
     if (form_->Work->Busy()) return false;
     if (!failed) {
         failed = [this, path](const QString& reason) { ShowError(tr("Cannot open the picture"), path, reason); };
     }
     const QString title = QFileInfo(path).fileName();
-    auto job = [this, path, title, blackBelow = blackBelow_, shown](TWorkProgress& progress) -> TLongWork::TApply {
+    auto job = [this, path, title, blackBelow = blackBelow_, shown, atStart](TWorkProgress& progress) -> TLongWork::TApply {
         // unreadable, no picture, too large, out of memory: TLongWork passes the reason on
-        auto picture = std::make_shared<TPixelSurface>(ReadPicture(path, &progress));
+        auto picture = std::make_shared<TPixelSurface>(atStart ? ReadNamedPicture(path, &progress)  // "-": standard input
+                                                               : ReadPicture(path, &progress));
         BlackenBelow(*picture, blackBelow);
         auto reduced = std::make_shared<TReducedCopies>(picture->View());
         progress.ThrowIfCancelled();
@@ -61,7 +64,7 @@ bool TPictureCommands::StartOpening(const QString& path, std::function<void()> s
             if (shown) shown();
         };
     };
-    return form_->Work->Start(tr("Reading %1…").arg(title), job, failed, {.waitBriefly = waitBriefly}) !=
+    return form_->Work->Start(tr("Reading %1…").arg(title), job, failed, {.waitBriefly = !atStart}) !=
            TLongWork::TOutcome::kFailed;
 }
 
@@ -107,8 +110,15 @@ void TPictureCommands::AskToSave() {
     auto* dialog = new QFileDialog(form_, tr("Save picture as"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setMimeTypeFilters({"image/png", "image/bmp"});
+    // Only the suffixes that saving takes (the BMP type's own filter also
+    // offers .dib); a name typed without one gets the chosen filter's.
+    const QMimeDatabase types;
+    const QStringList filters{types.mimeTypeForName("image/png").comment() + " (*.png)",
+                              types.mimeTypeForName("image/bmp").comment() + " (*.bmp)"};
+    dialog->setNameFilters(filters);
     dialog->setDefaultSuffix("png");
+    connect(dialog, &QFileDialog::filterSelected, dialog,
+            [dialog](const QString& filter) { dialog->setDefaultSuffix(filter.endsWith("(*.bmp)") ? "bmp" : "png"); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);
     dialog->open();
 }

@@ -28,7 +28,8 @@ public:
     bool Open(const QString& path);
     bool Save(const QString& path);
     void ShowBuiltIn();
-    // As Open, for a window that has just appeared: returns at once, calls
+    // As Open, for a window that has just appeared, of the picture named on
+    // the command line ("-": standard input): returns at once, calls
     // shown once the picture is shown, and hands the reason it could not be
     // read to failed instead of showing a message.
     void OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString& reason)> failed);
@@ -44,7 +45,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the window
 
 private:
-    bool StartOpening(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed, bool waitBriefly);
+    // At start the window is new: the name may be "-" (standard input), and
+    // the reading returns at once.
+    bool StartOpening(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed, bool atStart);
     void AskToOpen();
     void AskToSave();
     void ShowError(const QString& what, const QString& path, const QString& reason);
