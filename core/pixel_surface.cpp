@@ -16,10 +16,29 @@ int CheckedSide(int side) {
 
 }  // namespace
 
-TPixelSurface::TPixelSurface(int width, int height, ColourValue colour)
-    : width_(CheckedSide(width)),
-      height_(CheckedSide(height)),
-      words_(static_cast<std::size_t>(width_) * height_, kOpaque | (colour & TPixelView::kColourMask)) {}
+// Default-initialised words: the allocation maps pages without touching them.
+TPixelSurface::TPixelSurface(int width, int height, TUnfilled)
+    : width_(CheckedSide(width)), height_(CheckedSide(height)), words_(new std::uint32_t[WordCount()]) {}
+
+TPixelSurface::TPixelSurface(int width, int height, ColourValue colour) : TPixelSurface(width, height, TUnfilled{}) {
+    std::fill(words_.get(), words_.get() + WordCount(), kOpaque | (colour & TPixelView::kColourMask));
+}
+
+TPixelSurface TPixelSurface::Unfilled(int width, int height) { return TPixelSurface(width, height, TUnfilled{}); }
+
+TPixelSurface::TPixelSurface(TPixelSurface&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      words_(std::move(other.words_)),
+      notice_(std::move(other.notice_)) {}
+
+TPixelSurface& TPixelSurface::operator=(TPixelSurface&& other) noexcept {
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    words_ = std::move(other.words_);
+    notice_ = std::move(other.notice_);
+    return *this;
+}
 
 void TPixelSurface::FillRect(int left, int top, int right, int bottom, ColourValue colour) {
     const TRect clipped{std::clamp(left, 0, width_), std::clamp(top, 0, height_),
@@ -27,7 +46,7 @@ void TPixelSurface::FillRect(int left, int top, int right, int bottom, ColourVal
     if (!clipped.Empty()) {
         const std::uint32_t word = kOpaque | (colour & TPixelView::kColourMask);
         for (int y = clipped.top; y < clipped.bottom; ++y) {
-            auto* row = words_.data() + static_cast<std::size_t>(y) * width_;
+            auto* row = words_.get() + static_cast<std::size_t>(y) * width_;
             std::fill(row + clipped.left, row + clipped.right, word);
         }
     }
@@ -47,7 +66,7 @@ void TPixelSurface::SetChangeNotice(std::function<void(const TRect& changed)> no
 }
 
 void TPixelSurface::SetRow(int y, std::span<const ColourValue> colours) {
-    std::uint32_t* row = words_.data() + static_cast<std::size_t>(y) * width_;
+    std::uint32_t* row = words_.get() + static_cast<std::size_t>(y) * width_;
     for (int x = 0; x < width_; ++x) row[x] = kOpaque | (colours[static_cast<std::size_t>(x)] & TPixelView::kColourMask);
     if (notice_) notice_(TRect{0, y, width_, y + 1});
 }
