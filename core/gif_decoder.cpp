@@ -16,12 +16,16 @@ namespace {
 struct TStream {
     TBufferedReader reader;
     std::string readError;  // why the source failed, when it did
+    bool ended = false;     // a read found fewer bytes than it asked for
 };
 
 int ReadFromSource(GifFileType* gif, GifByteType* buffer, int size) {
     auto& stream = *static_cast<TStream*>(gif->UserData);
     try {
-        return static_cast<int>(stream.reader.Read(buffer, static_cast<std::size_t>(std::max(size, 0))));
+        const auto wanted = static_cast<std::size_t>(std::max(size, 0));
+        const std::size_t got = stream.reader.Read(buffer, wanted);
+        stream.ended = stream.ended || got < wanted;
+        return static_cast<int>(got);
     } catch (const std::exception& e) {  // no exception may cross the C library
         stream.readError = e.what();
         return 0;
@@ -30,6 +34,9 @@ int ReadFromSource(GifFileType* gif, GifByteType* buffer, int size) {
 
 [[noreturn]] void FailGif(int error, const TStream& stream) {
     if (!stream.readError.empty()) FailDecoding(stream.readError);
+    // giflib names the part it was reading (a screen or image descriptor)
+    // where the reason is that the data ran out.
+    if (stream.ended && error != D_GIF_ERR_NOT_ENOUGH_MEM) FailDecoding(kEndsEarly);
     switch (error) {
     case D_GIF_ERR_READ_FAILED: FailDecoding(kEndsEarly);
     case D_GIF_ERR_NOT_GIF_FILE: FailDecoding("not a GIF file");
@@ -54,7 +61,7 @@ constexpr std::uint32_t kWhiteWord = TPixelSurface::kOpaque | kWhite;
 }  // namespace
 
 TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
-    TStream stream{TBufferedReader(source), {}};
+    TStream stream{TBufferedReader(source), {}, false};
     int error = 0;
     const std::unique_ptr<GifFileType, TCloseGif> file(DGifOpen(&stream, ReadFromSource, &error));
     if (!file) FailGif(error, stream);
@@ -94,16 +101,6 @@ TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
     if (transparent >= 0) palette[static_cast<std::size_t>(transparent)] = kWhiteWord;  // laid over white
 
     TPixelSurface picture = TPixelSurface::Unfilled(screenWidth, screenHeight);
-    // What the image leaves of its screen is transparent: white.
-    for (int y = 0; y < screenHeight; ++y) {
-        std::uint32_t* row = picture.MutableRowWords(y);
-        if (y < top || y >= top + height) {
-            std::fill(row, row + screenWidth, kWhiteWord);
-        } else {
-            std::fill(row, row + left, kWhiteWord);
-            std::fill(row + left + width, row + screenWidth, kWhiteWord);
-        }
-    }
     ReportTotal(limits.progress, static_cast<std::uint64_t>(height));
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
     // Interlaced rows come every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
@@ -120,6 +117,17 @@ TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
                 out[x] = word;
             }
             if (++done % 64 == 0) ReportDone(limits.progress, static_cast<std::uint64_t>(done));
+        }
+    }
+    // What the image leaves of its screen is transparent: white. Filled last,
+    // so that an image with no data is refused before a page is touched.
+    for (int y = 0; y < screenHeight; ++y) {
+        std::uint32_t* row = picture.MutableRowWords(y);
+        if (y < top || y >= top + height) {
+            std::fill(row, row + screenWidth, kWhiteWord);
+        } else {
+            std::fill(row, row + left, kWhiteWord);
+            std::fill(row + left + width, row + screenWidth, kWhiteWord);
         }
     }
     ReportDone(limits.progress, static_cast<std::uint64_t>(height));

@@ -69,8 +69,10 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     const bool deep = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != 0;
     spng_trns trns{};
+    const int trnsError = spng_get_trns(c, &trns);  // reads the chunks up to the pixels
+    if (trnsError != 0 && trnsError != SPNG_ECHUNKAVAIL) FailPng(trnsError, stream);
     const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
-                       ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(c, &trns) == 0;
+                       ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || trnsError == 0;
     const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     if (int e = spng_decode_image(c, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) FailPng(e, stream);
 

@@ -15,6 +15,8 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& reason) { throw std::runtime_error(reason); }
 
+const char* KindOf(mode_t mode);
+
 std::string ReasonForOpenError(const std::string& path, int error) {
     switch (error) {
     case ENOENT: {
@@ -25,7 +27,13 @@ std::string ReasonForOpenError(const std::string& path, int error) {
     case ENOTDIR: return "no such file (a part of the path is not a folder)";
     case ELOOP: return "the links lead around in a loop";
     case ENAMETOOLONG: return "the name is too long";
-    default: return std::strerror(error);
+    default: {
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            return std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+        return std::strerror(error);
+    }
     }
 }
 
