@@ -412,9 +412,14 @@ private slots:
         QTest::newRow("PNG header alone") << "head.png" << png.left(33) << "the picture's data ends early";
         QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
         QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
-        // A 63760 x 1025 screen and an image of it with no data: refused at once.
+        // A 63760 x 1025 screen and an image of it with no data: refused at
+        // once, with colours or without.
         QTest::newRow("GIF of a large screen and no pixels")
-            << "empty.gif" << QByteArray::fromHex("474946383961 10f9 0104 f0 0000 000000 2c 0000 0000 10f9 0104 00 08 3b") << "";
+            << "empty.gif" << QByteArray::fromHex("474946383961 10f9 0104 00 0000 2c 0000 0000 10f9 0104 00 08 3b")
+            << "the GIF data is damaged (it has no colours)";
+        QTest::newRow("GIF of a large screen, colours and no pixels")
+            << "empty.gif" << QByteArray::fromHex("474946383961 10f9 0104 80 0000 000000ffffff 2c 0000 0000 10f9 0104 00 08 3b")
+            << "the picture's data ends early";
         QTest::newRow("GIF with no image") << "none.gif" << QByteArray::fromHex("474946383961 0400 0100 00 0000 3b")
                                           << "the GIF holds no picture";
         // A PNG of 17 x 5,882,352 (within the largest picture) with no data: the
