@@ -32,6 +32,12 @@ void WriteU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
+// One stored row of B, G, R bytes into the surface's R, G, B, 0xFF words.
+void SpreadRow(const std::uint8_t* __restrict bgr, std::uint32_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x, bgr += 3)
+        out[x] = TPixelSurface::kOpaque | static_cast<std::uint32_t>(bgr[0]) << 16 | static_cast<std::uint32_t>(bgr[1]) << 8 | bgr[2];
+}
+
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("bitmap: " + what); }
 
 }  // namespace
@@ -100,10 +106,7 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
         if (source.Read(strip.data(), bytes) != bytes) failTruncated();
         for (std::uint64_t k = 0; k < count; ++k, ++r) {
             const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
-            const std::uint8_t* bgr = strip.data() + k * rowBytes;
-            std::uint32_t* out = picture.MutableRowWords(y);
-            for (int x = 0; x < width; ++x, bgr += 3)
-                out[x] = TPixelSurface::kOpaque | static_cast<std::uint32_t>(bgr[0]) << 16 | bgr[1] << 8 | bgr[2];
+            SpreadRow(strip.data() + k * rowBytes, picture.MutableRowWords(y), width);
         }
         ReportDone(limits.progress, r);
     }

@@ -1,6 +1,10 @@
 #include "core/pixel_surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,11 +18,32 @@ int CheckedSide(int side) {
     return std::max(side, 0);
 }
 
+// A large picture's words on huge pages where the system offers them: the
+// first write of each page costs a fault, and a 2 MiB page takes one where
+// 4 KiB pages take 512.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::uint32_t* AllocateWords(std::size_t count) {
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
+    if (bytes < 4 * kHugePage) {
+        void* words = std::malloc(bytes);
+        if (!words) throw std::bad_alloc();
+        return static_cast<std::uint32_t*>(words);
+    }
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* words = std::aligned_alloc(kHugePage, rounded);
+    if (!words) throw std::bad_alloc();
+    ::madvise(words, rounded, MADV_HUGEPAGE);  // only advice: without it, small pages
+    return static_cast<std::uint32_t*>(words);
+}
+
 }  // namespace
 
-// Default-initialised words: the allocation maps pages without touching them.
+void TPixelSurface::TFreeWords::operator()(std::uint32_t* words) const { std::free(words); }
+
+// Words left as allocated: the allocation maps pages without touching them.
 TPixelSurface::TPixelSurface(int width, int height, TUnfilled)
-    : width_(CheckedSide(width)), height_(CheckedSide(height)), words_(new std::uint32_t[WordCount()]) {}
+    : width_(CheckedSide(width)), height_(CheckedSide(height)), words_(AllocateWords(WordCount())) {}
 
 TPixelSurface::TPixelSurface(int width, int height, ColourValue colour) : TPixelSurface(width, height, TUnfilled{}) {
     std::fill(words_.get(), words_.get() + WordCount(), kOpaque | (colour & TPixelView::kColourMask));

@@ -138,12 +138,15 @@ public:
 
 private:
     struct TUnfilled {};
+    struct TFreeWords {
+        void operator()(std::uint32_t* words) const;
+    };
     TPixelSurface(int width, int height, TUnfilled);
     std::size_t WordCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<std::uint32_t[]> words_;
+    std::unique_ptr<std::uint32_t[], TFreeWords> words_;
     std::function<void(const TRect&)> notice_;
 };
 

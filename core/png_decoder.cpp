@@ -51,7 +51,9 @@ constexpr std::array<int, 7> kPassStep{8, 8, 4, 4, 2, 2, 1};
 }  // namespace
 
 TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
-    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
+    // Each chunk's CRC already covers every byte of the compressed data; the
+    // stream's own Adler-32 over the decompressed bytes would check them twice.
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), &spng_ctx_free);
     if (!ctx) throw std::bad_alloc();
     TStream stream{TBufferedReader(source), {}};
     spng_ctx* c = ctx.get();
