@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need (OpenCV for the search's peer, matplotlib
 # for the plot), builds them in Release, runs them with repetitions in
-# random interleaving, and draws docs/scan_times.png from the results.
+# random interleaving, and draws docs/scan_times.png from the results; then
+# times opening picture files against OpenCV (scripts/bench-open.sh).
 #   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
+#   bench.sh open        only the opening of picture files
 # The results (JSON) stay in build/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +12,9 @@ filter=${1:-.}
 
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ "$filter" = open ]; then
+  exec scripts/bench-open.sh
+fi
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark
 
 results=build/bench-results
@@ -22,3 +27,4 @@ QT_QPA_PLATFORM=offscreen build/bench/memo_benchmark "${flags[@]}" \
 # Debian's own Python, where python3-matplotlib is installed.
 /usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
 echo "Plot: docs/scan_times.png"
+scripts/bench-open.sh

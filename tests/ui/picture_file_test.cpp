@@ -410,6 +410,11 @@ private slots:
         // The header alone, each declaring a size and carrying no pixels.
         const QByteArray png = Encoded(noise, "png");
         QTest::newRow("PNG header alone") << "head.png" << png.left(33) << "the picture's data ends early";
+        // An end marker in the middle of the scan: the library would complete
+        // the picture in grey, with a warning.
+        QByteArray jpeg = Encoded(noise, "jpg");
+        jpeg.replace(jpeg.size() * 6 / 10, 2, QByteArray::fromHex("ffd9"));
+        QTest::newRow("JPEG with a marker inside its data") << "marker.jpg" << jpeg << "the JPEG data is damaged (Corrupt JPEG data";
         QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
         QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
         // A 63760 x 1025 screen and an image of it with no data: refused at
