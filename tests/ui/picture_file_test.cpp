@@ -358,8 +358,21 @@ private slots:
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
-        const QString difference = FirstDifference(ReadPicture(path), SurfaceFromImage(image));
+        TWorkProgress progress;
+        const QString difference = FirstDifference(ReadPicture(path, &progress), SurfaceFromImage(image));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        // Rows were reported against the height, up to the last.
+        QVERIFY(progress.Total() > 0);
+        QCOMPARE(progress.Done(), progress.Total());
+    }
+
+    // A cancelled read stops with TCancelled, never a reason to show.
+    void aCancelledReadIsNoFailure() {
+        const QString path = dir_.filePath("cancelled.png");
+        WriteBytes(path, Encoded(Noise(64, 48), "png"));
+        TWorkProgress progress;
+        progress.Cancel();
+        QVERIFY_THROWS_EXCEPTION(TCancelled, ReadPicture(path, &progress));
     }
 
     // GIF's transparent colour is laid over white, as the screen its image
