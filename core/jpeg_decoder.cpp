@@ -52,6 +52,9 @@ std::string MessageOf(j_common_ptr cinfo) {
     switch (cinfo->err->msg_code) {
     case JERR_OUT_OF_MEMORY: state.outOfMemory = true; Stop(state, "out of memory");
     case JERR_NO_SOI: Stop(state, "not a JPEG file");
+    case JERR_IMAGE_TOO_BIG:
+        Stop(state, "a " + std::to_string(state.cinfo.image_width) + " x " + std::to_string(state.cinfo.image_height) +
+                        " picture is larger than JPEG reading allows (" + std::to_string(JPEG_MAX_DIMENSION) + " pixels a side)");
     case JERR_INPUT_EMPTY:
     case JERR_INPUT_EOF: Stop(state, kEndsEarly);
     default: Stop(state, "the JPEG data is damaged (" + MessageOf(cinfo) + ")");

@@ -132,6 +132,36 @@ QByteArray Gif(int width, int height, const QList<QRgb>& palette, const std::fun
     return gif;
 }
 
+// An interlaced (Adam7) 8-bit PNG of image's colours, colour type 6 (RGBA)
+// or 2 (RGB): Qt's writer makes none.
+QByteArray InterlacedPng(const QImage& source, bool alpha) {
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    auto chunk = [](const QByteArray& type, const QByteArray& data) {
+        QByteArray bytes;
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char(data.size() >> shift & 0xFF));
+        bytes += type + data;
+        const quint32 crc = Crc32(type + data);
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char(crc >> shift & 0xFF));
+        return bytes;
+    };
+    QByteArray header;
+    for (const int v : {image.width(), image.height()})
+        for (int shift = 24; shift >= 0; shift -= 8) header.append(char(v >> shift & 0xFF));
+    header.append(char(8)).append(char(alpha ? 6 : 2)).append(char(0)).append(char(0)).append(char(1));
+    QByteArray raw;
+    const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+    const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = 0; pass < 7; ++pass) {
+        if (x0[pass] >= image.width()) continue;
+        for (int y = y0[pass]; y < image.height(); y += dy[pass]) {
+            raw.append(char(0));  // no filter
+            for (int x = x0[pass]; x < image.width(); x += dx[pass])
+                raw.append(reinterpret_cast<const char*>(image.constScanLine(y)) + 4 * x, alpha ? 4 : 3);
+        }
+    }
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
+}
+
 QByteArray BitmapBytes(const TPixelSurface& picture) {
     const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
     return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
@@ -337,6 +367,8 @@ private slots:
         QTest::newRow("PNG of every alpha") << "a.png" << Encoded(alpha, "png");
         QTest::newRow("16-bit PNG with alpha") << "a.png" << Encoded(alpha.convertToFormat(QImage::Format_RGBA64), "png");
         QTest::newRow("palette PNG") << "a.png" << Encoded(noise.convertToFormat(QImage::Format_Indexed8), "png");
+        QTest::newRow("interlaced PNG") << "a.png" << InterlacedPng(noise, false);
+        QTest::newRow("interlaced PNG with alpha") << "a.png" << InterlacedPng(alpha, true);
         QTest::newRow("grey PNG") << "a.png" << Encoded(noise.convertToFormat(QImage::Format_Grayscale8), "png");
         QTest::newRow("black and white PNG") << "a.png" << Encoded(noise.convertToFormat(QImage::Format_Mono), "png");
         QTest::newRow("a PNG named .bmp") << "png.bmp" << Encoded(noise, "png");
@@ -428,6 +460,12 @@ private slots:
         QByteArray jpeg = Encoded(noise, "jpg");
         jpeg.replace(jpeg.size() * 6 / 10, 2, QByteArray::fromHex("ffd9"));
         QTest::newRow("JPEG with a marker inside its data") << "marker.jpg" << jpeg << "the JPEG data is damaged (Corrupt JPEG data";
+        // 65,535 pixels wide: a JPEG may say so, the library reads at most 65,500.
+        QByteArray wide = Encoded(noise, "jpg");
+        const qsizetype frame = wide.indexOf(QByteArray::fromHex("ffc0"));
+        wide[frame + 7] = char(0xFF), wide[frame + 8] = char(0xFF);
+        QTest::newRow("JPEG wider than the library reads") << "wide.jpg" << wide
+                                                           << "a 65535 x 48 picture is larger than JPEG reading allows (65500 pixels a side)";
         QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
         QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
         // A 63760 x 1025 screen and an image of it with no data: refused at
