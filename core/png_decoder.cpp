@@ -113,6 +113,10 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
         if (done % 64 == 0) ReportDone(limits.progress, static_cast<std::uint64_t>(std::min(done, height)));
         if (e == SPNG_EOI) break;
     }
+    // The last row can come out before the last chunk's CRC is read: the
+    // chunks up to the end are read too, so that every byte of the pixels'
+    // data has passed its CRC.
+    if (int e = spng_decode_chunks(c)) FailPng(e, stream);
     ReportDone(limits.progress, static_cast<std::uint64_t>(height));
     return picture;
 }
