@@ -5,6 +5,7 @@
 # times opening picture files against OpenCV (scripts/bench-open.sh).
 #   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
 #   bench.sh open        only the opening of picture files
+#   bench.sh batch       only --find over many pages (see the end)
 # The results (JSON) stay in build/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +13,8 @@ filter=${1:-.}
 
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-if [ "$filter" = open ]; then
-  exec scripts/bench-open.sh
-fi
+[ "$filter" = open ] && exec scripts/bench-open.sh
+[ "$filter" = batch ] && exec scripts/bench_batch.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark
 
 results=build/bench-results
@@ -27,4 +27,9 @@ QT_QPA_PLATFORM=offscreen build/bench/memo_benchmark "${flags[@]}" \
 # Debian's own Python, where python3-matplotlib is installed.
 /usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
 echo "Plot: docs/scan_times.png"
+
+# Opening picture files, whole process, against OpenCV.
 scripts/bench-open.sh
+
+# --find over many pages at once, against a loop of one-page runs.
+scripts/bench_batch.sh

@@ -10,6 +10,7 @@ packages=(
   g++ cmake make           # the toolchain
   clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
   libboost1.81-dev         # the line index's flat hash map (header-only)
+  nlohmann-json3-dev       # --find's JSON Lines, keys kept in order (header-only)
   libgtest-dev             # core tests
   libbenchmark-dev         # benchmarks
   qt6-base-dev             # the window, and Qt Test for its tests
@@ -29,6 +30,7 @@ if [ "${1:-}" = bench ]; then
   packages+=(
     libopencv-dev          # the search's general-purpose peer, timed beside it
     python3-matplotlib     # the plot of the search's times
+    time                   # /usr/bin/time -v: peak memory of --find over many pictures
   )
 fi
 if [ "${1:-}" = chroot ]; then
