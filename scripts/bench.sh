@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need (OpenCV for the search's peer, matplotlib
 # for the plot), builds them in Release, runs them with repetitions in
-# random interleaving, and draws docs/scan_times.png from the results.
+# random interleaving, and draws docs/scan_times.png from the results; then
+# times opening picture files against OpenCV (scripts/bench-open.sh).
 #   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
+#   bench.sh open        only the opening of picture files
 #   bench.sh batch       only --find over many pages (see the end)
 # The results (JSON) stay in build/bench-results/.
 set -euo pipefail
@@ -11,6 +13,7 @@ filter=${1:-.}
 
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+[ "$filter" = open ] && exec scripts/bench-open.sh
 [ "$filter" = batch ] && exec scripts/bench_batch.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark view_benchmark
 
@@ -25,6 +28,9 @@ build/bench/view_benchmark "${flags[@]}" --benchmark_out="$results/view.json" --
 # Debian's own Python, where python3-matplotlib is installed.
 /usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
 echo "Plot: docs/scan_times.png"
+
+# Opening picture files, whole process, against OpenCV.
+scripts/bench-open.sh
 
 # --find over many pages at once, against a loop of one-page runs.
 scripts/bench_batch.sh

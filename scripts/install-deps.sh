@@ -14,6 +14,10 @@ packages=(
   libgtest-dev             # core tests
   libbenchmark-dev         # benchmarks
   qt6-base-dev             # the window, and Qt Test for its tests
+  libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
+  libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
+  libgif-dev               # GIF: giflib, which reports data that ends early
+  pkg-config               # finds libspng
   xvfb xauth               # a real X server for window tests and headless runs
   fonts-dejavu-core        # text in the window when no desktop fonts are present
   dpkg-dev file            # the Debian package: dpkg-shlibdeps finds its dependencies, CPack finds the binaries with file
