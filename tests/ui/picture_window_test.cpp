@@ -232,6 +232,7 @@ private slots:
         dialog->selectFile(saved);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
         QTRY_VERIFY(QFile::exists(saved));
+        QTRY_VERIFY(!form_->Work->Busy());  // a loaded machine may take the save past the window's patience
         QVERIFY(EncodeBitmap(ReadPicture(saved)) == EncodeBitmap(form_->Image1->Picture()));
 
         form_->Pictures->ShowBuiltIn();
@@ -279,6 +280,7 @@ private slots:
         const QPointer<QFileDialog> closing = dialog;  // it deletes itself once closed
         QTest::keyClick(name, Qt::Key_Return);
         QTRY_VERIFY(!closing || !closing->isVisible());
+        QTRY_VERIFY(!form_->Work->Busy());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
         QFile file(dir.filePath(saved));
         QVERIFY(file.open(QIODevice::ReadOnly));
