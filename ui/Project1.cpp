@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
         BlackenBelow(picture, options->blackBelow);
         Form1.ShowPicture(std::move(picture), options->picture.isEmpty() ? "Form1" : QFileInfo(options->picture).fileName());
     }
-    Form1.Pictures->SetBlackBelow(options->blackBelow);
-    if (options->seed) Form1.UseGenerator(MakeGenerator(options->seed));
-    Form1.PlaceSquares(options->place);
+    ApplyStartOptions(Form1, *options);
     Form1.show();
     return app->exec();
 }

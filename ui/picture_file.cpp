@@ -53,7 +53,8 @@ TPixelSurface ReadPictureFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());
     if (file.size() == 0) Fail("the file is empty");
-    if (info.suffix().compare("bmp", Qt::CaseInsensitive) == 0 || file.peek(2) == "BM") {
+    // By the bytes, not the name: a file's name is often wrong about its format.
+    if (file.peek(2) == "BM") {
         if (file.size() > kMaxBitmapFileBytes) Fail(QString("a bitmap of %1 bytes is larger than the largest picture").arg(file.size()));
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) Fail(file.errorString());
@@ -64,11 +65,12 @@ TPixelSurface ReadPictureFile(const QString& path) {
 }
 
 TPixelSurface DecodePictureBytes(const QByteArray& bytes, const QByteArray& format) {
-    if (format == "bmp" || bytes.startsWith("BM")) return DecodeBitmapBytes(bytes);
+    if (bytes.startsWith("BM")) return DecodeBitmapBytes(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    // Not a bitmap, whatever the hint says: Qt's own bitmap reader must not take it.
+    QImageReader reader(&buffer, format == "bmp" ? QByteArray() : format);
     return ReadWithQt(reader);
 }
 

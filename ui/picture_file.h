@@ -13,9 +13,9 @@ class QImage;
 // reading a picture may take 8 more for a while: about 1.2 GB at most.
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
-// Reads a picture file: a bitmap (".bmp", or any file that starts "BM")
-// through the program's own strict decoder, every other format through Qt's
-// image readers. Throws std::runtime_error with the reason, without naming
+// Reads a picture file: a bitmap (any file that starts "BM", whatever its
+// name) through the program's own strict decoder, every other format through
+// Qt's image readers, which go by the bytes too. Throws std::runtime_error with the reason, without naming
 // the file, when the file cannot be read, is no picture, or has more than
 // kMaxPicturePixels pixels; sizes are checked before the pixels are read.
 //

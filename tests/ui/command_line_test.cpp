@@ -1,4 +1,6 @@
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -27,6 +29,32 @@ TRun Run(const QStringList& arguments) {
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return {};
     return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardOutput()),
             QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+// Starts the program's window on the test's own X server.
+void StartWindow(QProcess& program, const QStringList& arguments) {
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(BLACKSQUARES_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted());
+}
+
+// What the X screen shows of a window's picture at the place a new window
+// takes, 1041 x 610 from (192, 134), against expected: the first pixel that
+// differs, or nothing. The lists cover the picture's top and are left out.
+QString ScreenMismatch(const TPixelSurface& expected) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 192, 134, 1041, 610).toImage();
+    if (screen.size() != QSize(1041, 610)) return "no screen";
+    const QRect lists[] = {{428, 8, 185, 125}, {634, 8, 213, 123}};
+    for (int y = 0; y < 610; ++y)
+        for (int x = 0; x < 1041; ++x) {
+            const QPoint inWindow(10 + x, 36 + y);
+            if (lists[0].contains(inWindow) || lists[1].contains(inWindow)) continue;
+            const QRgb rgb = screen.pixel(x, y);
+            const auto shown = static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+            if (shown != expected.Pixel(x, y))
+                return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(expected.Pixel(x, y), 6, 16, QChar('0'));
+        }
+    return {};
 }
 
 }  // namespace
@@ -67,13 +95,20 @@ private slots:
         QTest::newRow("lossy save") << QStringList{"--save", dir_.filePath("a.jpg")} << 2 << "a.jpg";
         QTest::newRow("two pictures, window") << QStringList{notes, notes} << 2 << "one picture";
         QTest::newRow("an empty file name") << QStringList{"--find", ""} << 2 << "empty";
+        // The ends of each range are allowed.
+        QTest::newRow("N 0") << QStringList{"--find", "--place", "0"} << 0 << "";
+        QTest::newRow("S 0") << QStringList{"--find", "--seed", "0"} << 0 << "";
+        QTest::newRow("S largest") << QStringList{"--find", "--seed", "18446744073709551615"} << 0 << "";
+        QTest::newRow("L 1") << QStringList{"--find", "--black-below", "1"} << 0 << "";
+        QTest::newRow("L 256") << QStringList{"--save", dir_.filePath("black.png"), "--black-below", "256"} << 0 << "";
+        QTest::newRow("S past the largest") << QStringList{"--find", "--seed", "18446744073709551616"} << 2 << "--seed";
     }
     void exitStatuses() {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QString, error);
         const TRun run = Run(arguments);
-        QCOMPARE(run.status, status);
+        QVERIFY2(run.status == status, qPrintable(run.err));
         if (status != 0) {
             QVERIFY2(run.err.startsWith("blacksquares: ") && run.err.count('\n') == 1, qPrintable(run.err));
             QVERIFY2(run.err.contains(error), qPrintable(run.err));
@@ -105,9 +140,26 @@ private slots:
         QVERIFY(found.size() > 350);
     }
 
+    // In the format that the name's extension says, whatever its letter
+    // case, and the program reads it back.
+    void savesWhatItPlacedAndFindsItAgain_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");  // of the file's bytes
+        QTest::newRow("bmp") << "placed.bmp" << QByteArray("BM");
+        QTest::newRow("BMP") << "PHOTO.BMP" << QByteArray("BM");
+        QTest::newRow("Bmp") << "Photo.Bmp" << QByteArray("BM");
+        QTest::newRow("png") << "placed.png" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("PNG") << "X.PNG" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("pNg") << "x.pNg" << QByteArray("\x89PNG\r\n\x1a\n");
+    }
     void savesWhatItPlacedAndFindsItAgain() {
-        const QString saved = dir_.filePath("placed.bmp");
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        const QString saved = dir_.filePath(name);
         QCOMPARE(Run({"--save", saved, "--place", "5", "--seed", "4"}).status, 0);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(start.size()), start);
         const TRun again = Run({"--find", saved});
         QCOMPARE(again.status, 0);
         QCOMPARE(again.out, Run({"--find", "--place", "5", "--seed", "4"}).out);
@@ -119,6 +171,33 @@ private slots:
         QCOMPARE(Run({"--find", picture}).out, QString());
         QCOMPARE(Run({"--find", "--black-below", "20", picture}).out, QString());  // red 20 is not below 20
         QCOMPARE(Run({"--find", "--black-below", "21", picture}).out, QString("20,20\n"));
+    }
+
+    // The options of a window run take effect as the window opens: what the
+    // X screen shows of the new window's picture.
+    void theWindowStartsWithTheOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("level");  // --black-below's
+        QTest::addColumn<bool>("squares");  // the three squares of seed 301
+        QTest::newRow("--place, --seed") << QStringList{"--place", "3", "--seed", "301"} << 1 << true;
+        // The built-in picture is black and white: only 256 changes it.
+        QTest::newRow("--black-below 256") << QStringList{"--black-below", "256"} << 256 << false;
+    }
+    void theWindowStartsWithTheOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, level);
+        QFETCH(bool, squares);
+        TPixelSurface expected = BuiltInPicture();
+        BlackenBelow(expected, level);
+        if (squares)
+            for (const QPoint& s : {QPoint(123, 244), QPoint(710, 409), QPoint(895, 367)})
+                expected.FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
+
+        QProcess program;
+        StartWindow(program, arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), 30000);
+        program.kill();
+        program.waitForFinished();
     }
 
 private:
