@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,21 +39,24 @@ void StartWindow(QProcess& program, const QStringList& arguments) {
     QVERIFY(program.waitForStarted());
 }
 
-// What the X screen shows of a window's picture at the place a new window
-// takes, 1041 x 610 from (192, 134), against expected: the first pixel that
-// differs, or nothing. The lists cover the picture's top and are left out.
-QString ScreenMismatch(const TPixelSurface& expected) {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 192, 134, 1041, 610).toImage();
-    if (screen.size() != QSize(1041, 610)) return "no screen";
+// What the X screen shows where a new window stands, (182, 98) to
+// (1253, 744), against a window showing picture: the first pixel that
+// differs, or nothing. The create list must show its green face (the screen
+// is black where no window is); the lists cover the picture's top and are
+// otherwise left out.
+QString ScreenMismatch(const TPixelSurface& picture) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 182, 98, 1071, 646).toImage();
+    if (screen.size() != QSize(1071, 646)) return "no screen";
+    if (screen.pixelColor(520, 100) != QColor(192, 220, 192)) return "no window";
     const QRect lists[] = {{428, 8, 185, 125}, {634, 8, 213, 123}};
-    for (int y = 0; y < 610; ++y)
-        for (int x = 0; x < 1041; ++x) {
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
             const QPoint inWindow(10 + x, 36 + y);
             if (lists[0].contains(inWindow) || lists[1].contains(inWindow)) continue;
-            const QRgb rgb = screen.pixel(x, y);
+            const QRgb rgb = screen.pixel(inWindow);
             const auto shown = static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
-            if (shown != expected.Pixel(x, y))
-                return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(expected.Pixel(x, y), 6, 16, QChar('0'));
+            if (shown != picture.Pixel(x, y))
+                return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(picture.Pixel(x, y), 6, 16, QChar('0'));
         }
     return {};
 }
@@ -194,10 +198,12 @@ private slots:
                 expected.FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
 
         QProcess program;
+        const auto end = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
         StartWindow(program, arguments);
-        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), 30000);
-        program.kill();
-        program.waitForFinished();
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), 15000);
     }
 
 private:

@@ -299,9 +299,13 @@ private slots:
                                         : PngBytes(image);
         const QString path = dir_.filePath(name);
         WriteBytes(path, bytes);
-        QVERIFY(EncodeBitmap(ReadPicture(path)) == encoded);
-        // In memory, with the name's extension for a hint.
-        QVERIFY(EncodeBitmap(DecodePicture(bytes, QFileInfo(name).suffix().toLower().toLatin1())) == encoded);
+        try {
+            QVERIFY(EncodeBitmap(ReadPicture(path)) == encoded);
+            // In memory, with the name's extension for a hint.
+            QVERIFY(EncodeBitmap(DecodePicture(bytes, QFileInfo(name).suffix().toLower().toLatin1())) == encoded);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
     }
 
     // The largest picture, 100,000,000 pixels, is read whole; one row or
@@ -362,13 +366,15 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");  // null: make no file
         QTest::addColumn<QString>("reason");
         const QByteArray png = PngBytes(QImage(8, 8, QImage::Format_RGB32));
-        // A PNG whose header claims 20,000 x 20,000 pixels, checksum and all:
-        // refused from the header, before a byte of pixels is read.
-        QByteArray huge = png.left(33);
-        huge.replace(16, 8, QByteArray::fromHex("00004e2000004e20"));
-        const quint32 crc = Crc32(huge.mid(12, 17));
-        for (int k = 0; k < 4; ++k) huge[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
-        huge += png.mid(33);  // the small picture's data: the reader gets as far as the size
+        // A PNG whose header claims this size, checksum and all, followed by
+        // the small picture's data: refused from the header, before a byte
+        // of pixels is read.
+        auto claiming = [&png](int width, int height) {
+            QByteArray header = png.left(33);
+            header.replace(16, 8, BigEndian32(static_cast<quint32>(width)) + BigEndian32(static_cast<quint32>(height)));
+            header.replace(29, 4, BigEndian32(Crc32(header.mid(12, 17))));
+            return header + png.mid(33);
+        };
         QTest::newRow("no such file") << "missing.png" << QByteArray() << "no such file";
         QTest::newRow("a folder") << "folder" << QByteArray() << "folder";
         QTest::newRow("empty") << "empty.png" << QByteArray("") << "the file is empty";
@@ -376,8 +382,12 @@ private slots:
         QTest::newRow("text") << "notes.png" << QByteArray("hello, world\n") << "";
         QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "";
         QTest::newRow("truncated bitmap") << "cut.bmp" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
+        // Bitmaps go to the program's own strict reader by their bytes alone.
+        QTest::newRow("truncated bitmap named .png") << "cut.png" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
+        QTest::newRow("truncated bitmap, no extension") << "cut" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
         QTest::newRow("a bitmap in name only") << "fake.bmp" << QByteArray("GIF89a") << "";
-        QTest::newRow("too large") << "huge.png" << huge << "more than the largest picture";
+        QTest::newRow("too large") << "huge.png" << claiming(20000, 20000) << "more than the largest picture";
+        QTest::newRow("a column too many") << "wide.png" << claiming(10001, 10000) << "more than the largest picture";
     }
     void refusesWhatItCannotReadSayingWhy() {
         QFETCH(QString, name);
