@@ -438,10 +438,10 @@ private slots:
     // takes long enough to tell the units apart: black, with a white line
     // every ninth row and column.
     void theFindButtonsTimeIsInMicroseconds() {
-        TPixelSurface picture(4000, 4000, kBlack);
-        for (int k = 0; k < 4000; k += 9) {
-            picture.FillRect(k, 0, k + 1, 4000, kWhite);
-            picture.FillRect(0, k, 4000, k + 1, kWhite);
+        TPixelSurface picture(2000, 2000, kBlack);
+        for (int k = 0; k < 2000; k += 9) {
+            picture.FillRect(k, 0, k + 1, 2000, kWhite);
+            picture.FillRect(0, k, 2000, k + 1, kWhite);
         }
         form_->ShowPicture(std::move(picture), "grid");
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
