@@ -3,6 +3,7 @@
 # only those that are missing: apt-get update once, then apt-get install -y.
 #   install-deps.sh          what the program and its tests need
 #   install-deps.sh bench    that, and what only the benchmarks use
+#   install-deps.sh chroot   that, and what the package's clean-root install test uses
 set -euo pipefail
 
 packages=(
@@ -14,12 +15,20 @@ packages=(
   qt6-base-dev             # the window, and Qt Test for its tests
   xvfb xauth               # a real X server for window tests and headless runs
   fonts-dejavu-core        # text in the window when no desktop fonts are present
+  dpkg-dev file            # the Debian package: dpkg-shlibdeps finds its dependencies, CPack finds the binaries with file
+  help2man                 # the man page, made from the program's --help
+  desktop-file-utils       # desktop-file-validate, for the desktop entry
+  appstream                # appstreamcli validate, for the AppStream metadata
+  man-db groff-base        # the man page rendered with its warnings
 )
 if [ "${1:-}" = bench ]; then
   packages+=(
     libopencv-dev          # the search's general-purpose peer, timed beside it
     python3-matplotlib     # the plot of the search's times
   )
+fi
+if [ "${1:-}" = chroot ]; then
+  packages+=(debootstrap)  # a clean Debian root to install the package into
 fi
 
 missing=()

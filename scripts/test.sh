@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the core
-# and window tests (window tests on a real X server, Xvfb); all of them again
+# and window tests (window tests on a real X server, Xvfb) and the Debian
+# package made from that build (scripts/check-package.sh); the tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz
 # targets (clang's libFuzzer) for a bounded time, and their corpora replayed.
 set -euo pipefail
@@ -12,6 +13,8 @@ scripts/install-deps.sh
 cmake -S . -B build -DBLACKSQUARES_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build --output-on-failure -j "$jobs"
+# The Debian package made from that build, and its files checked.
+scripts/check-package.sh build
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLACKSQUARES_SANITIZE=ON \
   -DBLACKSQUARES_BENCH=OFF -DBLACKSQUARES_WERROR=ON >/dev/null

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "ui/Unit1.h"
@@ -10,9 +11,11 @@
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
 #include "ui/run_setup.h"
+#include "ui/standard_streams.h"
 #include "ui/windowless_run.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+    OpenClosedStandardStreams();
     QCoreApplication::setApplicationName("blacksquares");
     QCoreApplication::setApplicationVersion(BLACKSQUARES_VERSION);
     QStringList arguments;
@@ -27,8 +30,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "blacksquares: %s\n", qPrintable(error));
         return 2;
     }
-    if (options->help) {
-        std::fputs(qPrintable(CommandLineHelp()), stdout);
+    if (options->help || options->helpAll) {
+        std::fputs(qPrintable(CommandLineHelp(options->helpAll)), stdout);
         return 0;
     }
     if (options->version) {
@@ -52,4 +55,7 @@ int main(int argc, char** argv) {
     ApplyStartOptions(Form1, *options);
     Form1.show();
     return app->exec();
+} catch (const std::bad_alloc&) {
+    std::fputs("blacksquares: not enough memory\n", stderr);
+    return 1;
 }

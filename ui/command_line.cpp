@@ -9,40 +9,68 @@ namespace {
 
 const QCommandLineOption kFind("find", "Search the picture and print the position of each square found, one a line.");
 const QCommandLineOption kSave("save", "Write the picture (after placing squares) to FILE: .bmp or .png.", "FILE");
-const QCommandLineOption kPlace("place", "Place N random black squares first, as the button does.", "N");
+const QCommandLineOption kPlace(
+    "place", QString("Place N random black squares first, as the button does (N at most %1).").arg(kMostSquaresPlaced), "N");
 const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S gives the same squares.", "S");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
 
-void Describe(QCommandLineParser& parser) {
+// The options that QApplication takes out of the arguments before the
+// program sees them. Without a window there is no QApplication: they are
+// accepted there and have no effect, so that one command line serves both.
+struct TQtOption {
+    const char* name;
+    const char* valueName;  // nullptr: takes no value
+    const char* description;
+};
+constexpr TQtOption kQtOptions[] = {
+    {"platform", "name", "Qt's platform plugin for the window: xcb, wayland, offscreen..."},
+    {"platformpluginpath", "path", "Where Qt looks for platform plugins."},
+    {"platformtheme", "name", "Qt's platform theme."},
+    {"plugin", "plugin", "Loads an additional Qt plugin."},
+    {"display", "display", "The X display to use."},
+    {"style", "style", "The widget style."},
+    {"stylesheet", "file", "A Qt style sheet for the window."},
+    {"session", "session", "The session to restore."},
+    {"name", "name", "The application's name for the window system."},
+    {"qwindowgeometry", "geometry", "The window's geometry."},
+    {"qwindowicon", "icon", "The window's icon."},
+    {"qwindowtitle", "title", "The window's title."},
+    {"dialogs", "mode", "xp or none: how Qt draws dialogs."},
+    {"reverse", nullptr, "Lays the window out right to left."},
+    {"widgetcount", nullptr, "Prints how many widgets were left at the end."},
+};
+
+// Describes the options; Qt's own ones appear in the help when helpAll.
+void Describe(QCommandLineParser& parser, bool helpAll) {
     parser.setApplicationDescription(
         "Places black 10 x 10 squares on a picture and searches it for them.\n"
         "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
     parser.addOptions({kFind, kSave, kPlace, kSeed, kBlackBelow});
     parser.addPositionalArgument("PICTURE", "The picture to open (any format Qt reads).", "[PICTURE]");
+    for (const TQtOption& qt : kQtOptions) {
+        QCommandLineOption option(qt.name, qt.description);
+        if (qt.valueName) option.setValueName(qt.valueName);
+        if (!helpAll) option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt has it
 }
 
-// Adds Qt's own options too when withQtOptions: those that QApplication
-// takes out of the arguments, so that they parse before it does.
-std::optional<TCommandLine> Parse(const QStringList& arguments, bool withQtOptions, QString& error) {
+}  // namespace
+
+std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
     QCommandLineParser parser;
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    Describe(parser);
-    if (withQtOptions) {
-        for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
-                                 "stylesheet", "session", "name", "qwindowgeometry", "qwindowicon", "qwindowtitle",
-                                 "dialogs"})
-            parser.addOption(QCommandLineOption(name, {}, "value"));
-        parser.addOptions({QCommandLineOption("reverse"), QCommandLineOption("widgetcount")});
-        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt has it
-    }
+    Describe(parser, false);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
     }
     TCommandLine options;
     options.help = parser.isSet(help);
+    options.helpAll = parser.isSet("help-all");
     options.version = parser.isSet(version);
     options.find = parser.isSet(kFind);
     options.save = parser.value(kSave);
@@ -53,10 +81,14 @@ std::optional<TCommandLine> Parse(const QStringList& arguments, bool withQtOptio
     if (parser.isSet(kPlace)) {
         bool ok = false;
         const qlonglong n = parser.value(kPlace).toLongLong(&ok);
-        if (!ok || n < 0 || n > std::numeric_limits<int>::max()) {
-            error = QString("--place needs a whole number from 0 to %1, not \"%2\"")
-                        .arg(std::numeric_limits<int>::max())
-                        .arg(parser.value(kPlace));
+        if (!ok || n < 0) {
+            error = QString("--place needs a whole number from 0 to %1, not \"%2\"").arg(kMostSquaresPlaced).arg(parser.value(kPlace));
+            return std::nullopt;
+        }
+        if (n > kMostSquaresPlaced) {
+            error = QString("--place takes at most %1 squares, not %2: each keeps a line of the create list in memory")
+                        .arg(kMostSquaresPlaced)
+                        .arg(n);
             return std::nullopt;
         }
         options.place = static_cast<int>(n);
@@ -94,22 +126,16 @@ std::optional<TCommandLine> Parse(const QStringList& arguments, bool withQtOptio
     return options;
 }
 
-}  // namespace
-
-std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
-    return Parse(arguments, false, error);
-}
-
 bool AsksForNoWindow(const QStringList& arguments) {
     QString error;
-    const std::optional<TCommandLine> options = Parse(arguments, true, error);
-    return !options || options->help || options->version || options->Windowless();
+    const std::optional<TCommandLine> options = ParseCommandLine(arguments, error);
+    return !options || options->help || options->helpAll || options->version || options->Windowless();
 }
 
-QString CommandLineHelp() {
+QString CommandLineHelp(bool all) {
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addVersionOption();
-    Describe(parser);
+    Describe(parser, all);
     return parser.helpText();
 }

@@ -5,12 +5,19 @@
 #include <cstdint>
 #include <optional>
 
+// The most squares --place takes. The create list keeps a line for each:
+// about 600 bytes a line in the window's list (0.65 GB and seconds at the
+// limit) and 50 without a window. A million squares already cover most of
+// the largest picture read; more would only run out of memory or time.
+constexpr int kMostSquaresPlaced = 1'000'000;
+
 // What the program was asked to do on its command line:
 //   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
 struct TCommandLine {
     bool help = false;
+    bool helpAll = false;               // help with Qt's own options too
     bool version = false;
     bool find = false;                  // list the squares found on standard output
     QString save;                       // write the picture here; empty: do not
@@ -24,15 +31,17 @@ struct TCommandLine {
 };
 
 // Parses arguments (the program's name first). Gives back the options, or
-// sets error to one line saying what is wrong with them.
+// sets error to one line saying what is wrong with them. Qt's own options
+// (-platform, -display...) are accepted and ignored: QApplication takes them
+// out itself, and a run without a window has no use for them.
 std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error);
 
 // True if the program's arguments (its name first, Qt's own options such as
 // -platform still among them) ask for no window: --find, --save, --help,
-// --version, or arguments that are wrong, so that the usage error is
+// --help-all, --version, or arguments that are wrong, so that the usage error is
 // reported without a display. Asked before the application object exists,
 // whose kind depends on the answer.
 bool AsksForNoWindow(const QStringList& arguments);
 
-// The text of --help.
-QString CommandLineHelp();
+// The text of --help; with all, of --help-all, which lists Qt's options too.
+QString CommandLineHelp(bool all = false);

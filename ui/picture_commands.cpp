@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <stdexcept>
 
@@ -82,8 +83,15 @@ void TPictureCommands::AskToSave() {
     auto* dialog = new QFileDialog(form_, tr("Save picture as"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setMimeTypeFilters({"image/png", "image/bmp"});
+    // Only the suffixes that saving takes (the BMP type's own filter also
+    // offers .dib); a name typed without one gets the chosen filter's.
+    const QMimeDatabase types;
+    const QStringList filters{types.mimeTypeForName("image/png").comment() + " (*.png)",
+                              types.mimeTypeForName("image/bmp").comment() + " (*.bmp)"};
+    dialog->setNameFilters(filters);
     dialog->setDefaultSuffix("png");
+    connect(dialog, &QFileDialog::filterSelected, dialog,
+            [dialog](const QString& filter) { dialog->setDefaultSuffix(filter.endsWith("(*.bmp)") ? "bmp" : "png"); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);
     dialog->open();
 }

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <new>
 #include <stdexcept>
 #include <vector>
+
+#include "ui/file_replacement.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ bool CanWritePicture(const QString& path) {
     return suffix == "bmp" || suffix == "png";
 }
 
-void WritePicture(const TPixelSurface& picture, const QString& path) {
+void WritePicture(const TPixelSurface& picture, const QString& path) try {
     if (!CanWritePicture(path))
         Fail("pictures are saved as .bmp or .png only: other formats may change pixels, and what a search finds");
     QByteArray bytes;
@@ -47,7 +49,7 @@ void WritePicture(const TPixelSurface& picture, const QString& path) {
         QImageWriter writer(&buffer, "png");
         if (!writer.write(image)) Fail(writer.errorString());
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) Fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit()) Fail(file.errorString());
+    ReplaceFile(path, bytes);
+} catch (const std::bad_alloc&) {
+    Fail("not enough memory to write the picture");
 }

@@ -9,7 +9,7 @@
 bool CanWritePicture(const QString& path);
 
 // Writes picture to path: ".bmp" as the 24-bit bitmap of EncodeBitmap,
-// ".png" as a lossless 24-bit PNG. Through a temporary file that replaces
-// path only once complete, so a failure never leaves half a file where an
-// old one stood. Throws std::runtime_error with the reason.
+// ".png" as a lossless 24-bit PNG, with ReplaceFile: never half a file
+// where an old one stood, never over what is not a regular file, through
+// links to the file they lead to. Throws std::runtime_error with the reason.
 void WritePicture(const TPixelSurface& picture, const QString& path);

@@ -1,12 +1,15 @@
 #include "ui/windowless_run.h"
 
 #include <QDir>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "core/square_ops.h"
 #include "ui/picture_file.h"
 #include "ui/picture_writer.h"
 #include "ui/run_setup.h"
+#include "ui/standard_streams.h"
 
 namespace {
 
@@ -17,10 +20,12 @@ int Fail(std::FILE* err, const QString& path, const char* reason) {
 
 }  // namespace
 
-int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) {
+int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) try {
     TPixelSurface picture(0, 0);
     try {
         picture = options.picture.isEmpty() ? BuiltInPicture() : ReadPicture(options.picture);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         return Fail(err, options.picture, e.what());
     }
@@ -40,8 +45,14 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     if (options.find) {
         TStringPositionList findList({"find position"});
         const std::string elapsed = ScanForSquares(picture, findList);
-        for (int i = 1; i < findList.Count(); ++i) std::fprintf(out, "%s\n", findList.Line(i).c_str());
+        int error = 0;
+        for (int i = 1; i < findList.Count() && error == 0; ++i) error = PutLine(out, findList.Line(i));
+        if (error == 0) error = Flush(out);
+        if (error != 0) return Fail(err, "standard output", std::strerror(error));
         std::fprintf(err, "%s\n", elapsed.c_str());
     }
-    return std::fflush(out) == 0 ? 0 : 1;
+    return Flush(out) == 0 ? 0 : 1;
+} catch (const std::bad_alloc&) {
+    std::fprintf(err, "blacksquares: not enough memory\n");
+    return 1;
 }

@@ -7,29 +7,42 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ui/Unit1.h"
+#include "ui/command_line.h"
 #include "ui/image_view.h"
 #include "ui/memo.h"
 #include "ui/picture_commands.h"
+#include "ui/picture_file.h"
 
 namespace {
 
 struct TRun {
     int status = -1;
+    int signal = 0;  // the signal that ended it, if one did
     QString out, err;
 };
 
 // Runs the program with no display at all: --find and --save need none.
-TRun Run(const QStringList& arguments) {
+// setUp runs in the child just before the program starts (to change its
+// standard streams or limits).
+TRun Run(const QStringList& arguments, const std::function<void()>& setUp = {}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
     program.setProcessEnvironment(environment);
+    if (setUp) program.setChildProcessModifier(setUp);
     program.start(BLACKSQUARES_PROGRAM, arguments);
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return {};
-    return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardOutput()),
-            QString::fromLocal8Bit(program.readAllStandardError())};
+    if (!program.waitForFinished(60000)) return {};
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    if (program.exitStatus() != QProcess::NormalExit) return {-1, program.exitCode(), {}, err};
+    return {program.exitCode(), 0, QString::fromLocal8Bit(program.readAllStandardOutput()), err};
 }
 
 // Starts the program's window on the test's own X server.
@@ -61,7 +74,34 @@ QString ScreenMismatch(const TPixelSurface& picture) {
     return {};
 }
 
+// Puts the file open at fd in place of standard output.
+void OutputTo(int fd) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+// Standard output into a pipe whose reading end is closed already.
+void OutputToAClosedPipe() {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(99);
+    close(ends[0]);
+    OutputTo(ends[1]);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLACKSQUARES_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 }  // namespace
+
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -83,6 +123,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");  // what standard error's line holds
         const QString notes = dir_.filePath("notes.png");
+        QVERIFY(QFile::exists(dir_.filePath("fifo.png")) || mkfifo(QFile::encodeName(dir_.filePath("fifo.png")).constData(), 0644) == 0);
         QTest::newRow("nothing found") << QStringList{"--find"} << 0 << "";
         QTest::newRow("help") << QStringList{"--help"} << 0 << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "";
@@ -106,6 +147,14 @@ private slots:
         QTest::newRow("L 1") << QStringList{"--find", "--black-below", "1"} << 0 << "";
         QTest::newRow("L 256") << QStringList{"--save", dir_.filePath("black.png"), "--black-below", "256"} << 0 << "";
         QTest::newRow("S past the largest") << QStringList{"--find", "--seed", "18446744073709551616"} << 2 << "--seed";
+        // Refused at once, before a first square: it would run for minutes and run out of memory.
+        QTest::newRow("N over the limit") << QStringList{"--find", "--place", "1000001"} << 2 << "at most 1000000";
+        QTest::newRow("N far over the limit") << QStringList{"--find", "--place", "2147483647"} << 2 << "at most 1000000";
+        QTest::newRow("N over the limit, window") << QStringList{"--place", "2147483647"} << 2 << "at most 1000000";
+        QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "";
+        QTest::newRow("Qt's options with --find") << QStringList{"-platform", "offscreen", "--find"} << 0 << "";
+        QTest::newRow("Qt's options with --save") << QStringList{"--save", dir_.filePath("qt.png"), "-display", ":9", "-reverse"} << 0 << "";
+        QTest::newRow("saving onto a FIFO") << QStringList{"--save", dir_.filePath("fifo.png")} << 1 << "fifo.png: not a regular file: it is a FIFO";
     }
     void exitStatuses() {
         QFETCH(QStringList, arguments);
@@ -118,6 +167,94 @@ private slots:
             QVERIFY2(run.err.contains(error), qPrintable(run.err));
             QVERIFY(run.out.isEmpty());
         }
+    }
+
+    void helpAllListsQtsOptionsToo() {
+        const TRun help = Run({"--help"});
+        const TRun all = Run({"--help-all"});
+        QVERIFY(help.out.contains("--place <N>") && !help.out.contains("platform"));
+        QVERIFY(all.out.startsWith(help.out.section("\n\n", 0, 0)) && all.out.contains("--place <N>"));
+        QVERIFY2(all.out.contains("-platform <name>") && all.out.contains("-display <display>"), qPrintable(all.out));
+    }
+
+    void placeTakesUpToAMillionSquares_data() {
+        QTest::addColumn<QString>("n");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("none") << "0" << true;
+        QTest::newRow("the limit") << "1000000" << true;
+        QTest::newRow("one more") << "1000001" << false;
+        QTest::newRow("more than a 64-bit number") << "99999999999999999999" << false;
+    }
+    void placeTakesUpToAMillionSquares() {
+        QFETCH(QString, n);
+        QFETCH(bool, taken);
+        QString error;
+        const std::optional<TCommandLine> options = ParseCommandLine({"blacksquares", "--find", "--place", n}, error);
+        QCOMPARE(options.has_value(), taken);
+        QVERIFY2(taken || error.contains("1000000"), qPrintable(error));
+        if (taken) QCOMPARE(QString::number(options->place), n);
+    }
+
+    // Found lines that cannot be written are never lost unreported. A
+    // standard output closed at the start is not taken by a file of the
+    // program's. A pipe closed by its reader ends the run as it ends every
+    // filter: quietly, by SIGPIPE, unless the caller ignores that signal.
+    void aFailedWriteOfTheLinesSaysWhy_data() {
+        QTest::addColumn<std::function<void()>>("setUp");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("error");
+        const QStringList find{"--find", "--place", "3", "--seed", "301"};
+        const QString saved = dir_.filePath("closed-output.bmp");
+        QTest::newRow("closed") << std::function<void()>([] { close(STDOUT_FILENO); }) << find << 1 << 0
+                                << "blacksquares: standard output: Bad file descriptor\n";
+        QTest::newRow("closed, saving first") << std::function<void()>([] { close(STDOUT_FILENO); })
+                                              << (QStringList(find) << "--save" << saved) << 1 << 0
+                                              << "blacksquares: standard output: Bad file descriptor\n";
+        QTest::newRow("closed, nothing to write") << std::function<void()>([] { close(STDOUT_FILENO); })
+                                                  << QStringList{"--save", saved} << 0 << 0 << "";
+        QTest::newRow("all three closed") << std::function<void()>([] {
+            for (int fd = 0; fd <= 2; ++fd) close(fd);
+        }) << (QStringList(find) << "--save" << saved) << 1 << 0 << "";
+        QTest::newRow("full") << std::function<void()>([] { OutputTo(open("/dev/full", O_WRONLY)); }) << find << 1 << 0
+                              << "blacksquares: standard output: No space left on device\n";
+        QTest::newRow("closed pipe") << std::function<void()>([] {
+            OutputToAClosedPipe();
+            signal(SIGPIPE, SIG_DFL);
+        }) << find << -1 << int(SIGPIPE) << "";
+        QTest::newRow("closed pipe, SIGPIPE ignored") << std::function<void()>([] {
+            OutputToAClosedPipe();
+            signal(SIGPIPE, SIG_IGN);
+        }) << find << 1 << 0 << "blacksquares: standard output: Broken pipe\n";
+    }
+    void aFailedWriteOfTheLinesSaysWhy() {
+        QFETCH(std::function<void()>, setUp);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(int, signal);
+        QFETCH(QString, error);
+        const QString saved = dir_.filePath("closed-output.bmp");
+        QFile::remove(saved);
+        const TRun run = Run(arguments, setUp);
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.signal, signal);
+        QCOMPARE(run.err, error);
+        // A file opened on descriptor 1 would have taken the lines.
+        if (arguments.contains("--save")) QCOMPARE(QFileInfo(saved).size(), qint64(EncodeBitmap(ReadPicture(saved)).size()));
+    }
+
+    // Running out of memory ends the run with a reason, not an abort.
+    void runningOutOfMemorySaysSo() {
+        if (kSanitized) QSKIP("the sanitizers reserve more address space than any limit allows");
+        const auto limitMemory = [] {
+            const rlimit limit{150 << 20, 150 << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        };
+        if (Run({"--find"}, limitMemory).status != 0) QSKIP("the program needs more than 150 MiB to start here");
+        const TRun run = Run({"--find", "--place", "1000000"}, limitMemory);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, QString("blacksquares: not enough memory\n"));
     }
 
     // The same seed places the same squares everywhere: these are the

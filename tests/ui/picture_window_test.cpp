@@ -1,11 +1,14 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -266,6 +269,48 @@ private slots:
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
         QTRY_COMPARE(form_->windowTitle(), QString("saved.png"));
         QCOMPARE(form_->Image1->Picture().Pixel(1, 1), 0x00123456u);
+    }
+
+    // In the Save dialog, as a user does: choose a file type with the keys,
+    // type a name. The type chosen decides the suffix of a name without one;
+    // only the types that saving takes are offered.
+    void theSaveDialogsFileTypeDecidesTheSuffix_data() {
+        QTest::addColumn<QList<int>>("keys");  // pressed in the file type box
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::newRow("PNG, the first") << QList<int>{} << "photo" << "photo.png" << QByteArray("\x89PNG");
+        QTest::newRow("BMP") << QList<int>{Qt::Key_Down} << "photo" << "photo.bmp" << QByteArray("BM");
+        QTest::newRow("BMP, then PNG again") << QList<int>{Qt::Key_Down, Qt::Key_Up} << "photo" << "photo.png" << QByteArray("\x89PNG");
+        QTest::newRow("BMP, a .png typed") << QList<int>{Qt::Key_Down} << "photo.png" << "photo.png" << QByteArray("\x89PNG");
+    }
+    void theSaveDialogsFileTypeDecidesTheSuffix() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QByteArray, signature);
+        QTemporaryDir dir;
+        QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        dialog->setDirectory(dir.path());
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(types && name);
+        QCOMPARE(types->count(), 2);
+        QVERIFY2(types->itemText(0).endsWith(" (*.png)"), qPrintable(types->itemText(0)));
+        QVERIFY2(types->itemText(1).endsWith(" (*.bmp)"), qPrintable(types->itemText(1)));
+
+        for (const int key : keys) QTest::keyClick(types, Qt::Key(key));
+        QTest::keyClicks(name, typed);
+        const QPointer<QFileDialog> closing = dialog;  // it deletes itself once closed
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!closing || !closing->isVisible());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
+        QFile file(dir.filePath(saved));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(signature.size()) == signature);
+        QVERIFY(EncodeBitmap(ReadPicture(file.fileName())) == EncodeBitmap(form_->Image1->Picture()));
     }
 
 private:

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Makes bytes the whole content of the regular file at path, or of the file
+// that path's links lead to (the links stay). Writes a new file beside it,
+// flushes it to the disk and only then renames it over the old one, so that
+// a failure leaves the old file, or no file, as it was: never half a file.
+// A new file gets the usual permissions, a replaced one keeps its own.
+//
+// Refuses, without opening it and leaving it as it is, anything at path
+// that is not a regular file: a FIFO (opening one would block), a device
+// (writing one would damage what it stands for), a socket or a folder.
+//
+// Throws std::runtime_error with the reason: "the disk is full", "not a
+// regular file: it is a FIFO", the system's reason otherwise.
+void ReplaceFile(const QString& path, const QByteArray& bytes);
+
+// The reason that ReplaceFile gives for a system error (an errno value).
+QString WriteFailureReason(int error);
