@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "core/picture_decoder.h"
 #include "core/pixel_surface.h"
 
 namespace {
@@ -29,11 +32,25 @@ void WriteU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
+// One stored row of B, G, R bytes into the surface's R, G, B, 0xFF words.
+void SpreadRow(const std::uint8_t* __restrict bgr, std::uint32_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x, bgr += 3)
+        out[x] = TPixelSurface::kOpaque | static_cast<std::uint32_t>(bgr[0]) << 16 | static_cast<std::uint32_t>(bgr[1]) << 8 | bgr[2];
+}
+
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("bitmap: " + what); }
 
 }  // namespace
 
 TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
+    TMemorySource source(file);
+    return DecodeBitmapStream(source, {.maxPixels = maxPixels});
+}
+
+TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limits) {
+    std::array<std::uint8_t, kFileHeaderSize + kInfoHeaderSize> header{};
+    const std::size_t got = source.Read(header.data(), header.size());
+    const std::span<const std::uint8_t> file(header.data(), got);
     if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') Fail("signature is not \"BM\"");
     if (file.size() < kFileHeaderSize + 4) Fail("truncated file header");
     const std::uint32_t dataOffset = ReadU32(file, 10);
@@ -62,29 +79,36 @@ TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file, std::uint64_t max
     if (dataOffset < kFileHeaderSize + infoSize) Fail("pixel data offset " + std::to_string(dataOffset) + " lies inside the headers");
     // Checked before allocating: the file must hold every row that it claims.
     const std::uint64_t needed = static_cast<std::uint64_t>(dataOffset) + rowBytes * rows;
-    if (needed > file.size())
+    const std::uint64_t fileSize = got + source.Remaining().value_or(UINT64_MAX - got);
+    auto failTruncated = [&] {
         Fail("truncated pixel data: " + std::to_string(width) + " x " + std::to_string(rows) + " needs " +
-             std::to_string(needed) + " bytes, file has " + std::to_string(file.size()));
-    if (static_cast<std::uint64_t>(width) * rows > maxPixels)
+             std::to_string(needed) + " bytes, file has " + std::to_string(fileSize));
+    };
+    if (needed > fileSize) failTruncated();
+    if (static_cast<std::uint64_t>(width) * rows > limits.maxPixels)
         Fail("size " + std::to_string(width) + " x " + std::to_string(rows) + " is more than the largest picture, " +
-             std::to_string(maxPixels) + " pixels");
+             std::to_string(limits.maxPixels) + " pixels");
 
-    TPixelSurface picture(width, static_cast<int>(rows));
-    for (std::uint64_t r = 0; r < rows; ++r) {
-        const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
-        const std::uint8_t* row = file.data() + dataOffset + r * rowBytes;
-        auto colourAt = [row](int x) {
-            const std::uint8_t* bgr = row + 3 * static_cast<std::size_t>(x);
-            return bgr[2] | bgr[1] << 8 | static_cast<ColourValue>(bgr[0]) << 16;
-        };
-        // One fill per run of equal pixels: pictures are mostly long runs.
-        for (int x = 0; x < width;) {
-            const ColourValue colour = colourAt(x);
-            int end = x + 1;
-            while (end < width && colourAt(end) == colour) ++end;
-            picture.FillRect(x, y, end, y + 1, colour);
-            x = end;
+    // A strip of about a megabyte at a time: few reads, and it stays in cache
+    // while its rows are spread into the surface.
+    const std::uint64_t stripRows = std::clamp<std::uint64_t>((1u << 20) / rowBytes, 1, rows);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<std::uint64_t>(stripRows * rowBytes, 4096)));
+    for (std::uint64_t skip = dataOffset - header.size(); skip > 0;) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(skip, strip.size()));
+        if (source.Read(strip.data(), step) != step) failTruncated();
+        skip -= step;
+    }
+    TPixelSurface picture = TPixelSurface::Unfilled(width, static_cast<int>(rows));
+    ReportTotal(limits.progress, rows);
+    for (std::uint64_t r = 0; r < rows;) {
+        const std::uint64_t count = std::min(stripRows, rows - r);
+        const auto bytes = static_cast<std::size_t>(count * rowBytes);
+        if (source.Read(strip.data(), bytes) != bytes) failTruncated();
+        for (std::uint64_t k = 0; k < count; ++k, ++r) {
+            const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
+            SpreadRow(strip.data() + k * rowBytes, picture.MutableRowWords(y), width);
         }
+        ReportDone(limits.progress, r);
     }
     return picture;
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -76,8 +77,15 @@ public:
     // side above kMaxSide, std::bad_alloc when the pixels do not fit in memory.
     TPixelSurface(int width, int height, ColourValue colour = kWhite);
 
-    TPixelSurface(TPixelSurface&&) noexcept = default;
-    TPixelSurface& operator=(TPixelSurface&&) noexcept = default;
+    // A surface whose pixels are not yet written, for a decoder that writes
+    // every word of every row itself (through MutableRowWords) before anyone
+    // reads one: no fill to pay for, no page touched twice. Throws as the
+    // constructor does. A decoder that fails part way drops the surface.
+    static TPixelSurface Unfilled(int width, int height);
+
+    // A moved-from surface is 0 x 0.
+    TPixelSurface(TPixelSurface&& other) noexcept;
+    TPixelSurface& operator=(TPixelSurface&& other) noexcept;
     TPixelSurface(const TPixelSurface&) = delete;
     TPixelSurface& operator=(const TPixelSurface&) = delete;
 
@@ -88,7 +96,7 @@ public:
     // Never fails, changes nothing; cheap enough to call once per pixel.
     ColourValue Pixel(int x, int y) const { return View().Pixel(x, y); }
 
-    TPixelView View() const { return {words_.data(), width_, height_}; }
+    TPixelView View() const { return {words_.get(), width_, height_}; }
 
     // Paints every pixel with left <= x < right and top <= y < bottom, clipped
     // to the picture (any rectangle is safe, even inverted or far outside),
@@ -106,8 +114,9 @@ public:
     template <class TMatch>
     void FillWhere(TMatch match, ColourValue colour) {
         const std::uint32_t word = kOpaque | (colour & TPixelView::kColourMask);
-        for (std::uint32_t& w : words_)
-            if (match(static_cast<ColourValue>(w & TPixelView::kColourMask))) w = word;
+        std::uint32_t* const end = words_.get() + WordCount();
+        for (std::uint32_t* w = words_.get(); w != end; ++w)
+            if (match(static_cast<ColourValue>(*w & TPixelView::kColourMask))) *w = word;
         if (notice_) notice_(TRect{0, 0, width_, height_});
     }
 
@@ -117,15 +126,27 @@ public:
     void SetChangeNotice(std::function<void(const TRect& changed)> notice);
 
     // The whole buffer, for a toolkit image that wraps it.
-    const std::uint32_t* Words() const { return words_.data(); }
+    const std::uint32_t* Words() const { return words_.get(); }
     int StrideBytes() const { return width_ * static_cast<int>(sizeof(std::uint32_t)); }
 
-private:
+    // Row y's Width() words, for a decoder to write in place. Each word it
+    // leaves must be 0xFF000000 | colour; no change notice is sent.
+    // REQUIRES: 0 <= y < Height().
+    std::uint32_t* MutableRowWords(int y) { return words_.get() + static_cast<std::size_t>(y) * width_; }
+
     static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the top byte of every stored word
+
+private:
+    struct TUnfilled {};
+    struct TFreeWords {
+        void operator()(std::uint32_t* words) const;
+    };
+    TPixelSurface(int width, int height, TUnfilled);
+    std::size_t WordCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint32_t> words_;
+    std::unique_ptr<std::uint32_t[], TFreeWords> words_;
     std::function<void(const TRect&)> notice_;
 };
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need (OpenCV for the search's peer, matplotlib
 # for the plot), builds them in Release, runs them with repetitions in
-# random interleaving, and draws docs/scan_times.png from the results.
+# random interleaving, and draws docs/scan_times.png from the results; then
+# times opening picture files against OpenCV (scripts/bench-open.sh).
 #   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
+#   bench.sh open        only the opening of picture files
+#   bench.sh batch       only --find over many pages (see the end)
 # The results (JSON) stay in build/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +13,8 @@ filter=${1:-.}
 
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+[ "$filter" = open ] && exec scripts/bench-open.sh
+[ "$filter" = batch ] && exec scripts/bench_batch.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark
 
 results=build/bench-results
@@ -22,3 +27,9 @@ QT_QPA_PLATFORM=offscreen build/bench/memo_benchmark "${flags[@]}" \
 # Debian's own Python, where python3-matplotlib is installed.
 /usr/bin/python3 scripts/plot_scan_times.py "$results/scan.json" docs/scan_times.png
 echo "Plot: docs/scan_times.png"
+
+# Opening picture files, whole process, against OpenCV.
+scripts/bench-open.sh
+
+# --find over many pages at once, against a loop of one-page runs.
+scripts/bench_batch.sh

@@ -10,9 +10,14 @@ packages=(
   g++ cmake make           # the toolchain
   clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
   libboost1.81-dev         # the line index's flat hash map (header-only)
+  nlohmann-json3-dev       # --find's JSON Lines, keys kept in order (header-only)
   libgtest-dev             # core tests
   libbenchmark-dev         # benchmarks
   qt6-base-dev             # the window, and Qt Test for its tests
+  libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
+  libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
+  libgif-dev               # GIF: giflib, which reports data that ends early
+  pkg-config               # finds libspng
   xvfb xauth               # a real X server for window tests and headless runs
   fonts-dejavu-core        # text in the window when no desktop fonts are present
   dpkg-dev file            # the Debian package: dpkg-shlibdeps finds its dependencies, CPack finds the binaries with file
@@ -25,6 +30,7 @@ if [ "${1:-}" = bench ]; then
   packages+=(
     libopencv-dev          # the search's general-purpose peer, timed beside it
     python3-matplotlib     # the plot of the search's times
+    time                   # /usr/bin/time -v: peak memory of --find over many pictures
   )
 fi
 if [ "${1:-}" = chroot ]; then

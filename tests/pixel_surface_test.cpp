@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,28 @@ TEST(PixelSurfaceStorage, WordsAreRgbxBytesThatSurviveAMove) {
     EXPECT_EQ(bytes[1], 0x22);
     EXPECT_EQ(bytes[2], 0x33);
     EXPECT_EQ(bytes[3], 0xFF);
+    // What was moved from is an empty picture, safe to read.
+    EXPECT_EQ(s.Width(), 0);
+    EXPECT_EQ(s.Height(), 0);
+    EXPECT_EQ(s.Pixel(0, 0), kNoPixel);
+}
+
+// A decoder writes an unfilled surface's rows in place; small and large
+// surfaces (a large one's buffer is allocated apart, on huge pages) alike.
+TEST(PixelSurfaceStorage, UnfilledRowsHoldWhatIsWrittenIntoThem) {
+    for (const auto& [width, height] : {std::pair{3, 2}, std::pair{2500, 2000}}) {
+        SCOPED_TRACE(width);
+        TPixelSurface s = TPixelSurface::Unfilled(width, height);
+        ASSERT_EQ(s.Width(), width);
+        ASSERT_EQ(s.Height(), height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) s.MutableRowWords(y)[x] = TPixelSurface::kOpaque | static_cast<std::uint32_t>(x * 7 + y);
+        EXPECT_EQ(s.Pixel(0, 0), 0u);
+        EXPECT_EQ(s.Pixel(width - 1, height - 1), static_cast<ColourValue>((width - 1) * 7 + height - 1));
+        EXPECT_EQ(s.View().RowWords(1), s.Words() + width);
+        s.FillRect(0, 0, width, height, kWhite);  // the surface's own verbs work on it too
+        EXPECT_EQ(s.Pixel(width - 1, height - 1), kWhite);
+    }
 }
 
 }  // namespace

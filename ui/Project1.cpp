@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "ui/Unit1.h"
+#include "ui/batch_run.h"
 #include "ui/command_line.h"
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
+#include "ui/picture_input.h"
 #include "ui/run_setup.h"
 #include "ui/standard_streams.h"
 #include "ui/windowless_run.h"
@@ -38,13 +40,14 @@ int main(int argc, char** argv) try {
         std::printf("blacksquares %s\n", BLACKSQUARES_VERSION);
         return 0;
     }
+    if (options->Batch()) return RunBatch(*options, stdout, stderr);
     if (options->Windowless()) return RunWithoutWindow(*options, stdout, stderr);
 
     TForm1 Form1;
     if (!options->picture.isEmpty() || options->blackBelow > 1) {
         TPixelSurface picture(0, 0);
         try {
-            picture = options->picture.isEmpty() ? BuiltInPicture() : ReadPicture(options->picture);
+            picture = options->picture.isEmpty() ? BuiltInPicture() : ReadNamedPicture(options->picture);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(options->picture)), e.what());
             return 1;

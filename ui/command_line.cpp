@@ -12,6 +12,9 @@ const QCommandLineOption kSave("save", "Write the picture (after placing squares
 const QCommandLineOption kPlace(
     "place", QString("Place N random black squares first, as the button does (N at most %1).").arg(kMostSquaresPlaced), "N");
 const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S gives the same squares.", "S");
+const QCommandLineOption kFormat("format", "With --find: plain (x,y lines), csv or json (JSON Lines, one object a picture).", "F",
+                                 "plain");
+const QCommandLineOption kJobs("jobs", "With --find: search up to N pictures at once (default: one a processor).", "N");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
 
@@ -46,8 +49,11 @@ void Describe(QCommandLineParser& parser, bool helpAll) {
     parser.setApplicationDescription(
         "Places black 10 x 10 squares on a picture and searches it for them.\n"
         "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
-    parser.addOptions({kFind, kSave, kPlace, kSeed, kBlackBelow});
-    parser.addPositionalArgument("PICTURE", "The picture to open (any format Qt reads).", "[PICTURE]");
+    parser.addOptions({kFind, kFormat, kJobs, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addPositionalArgument("PICTURE",
+                                 "The picture to open (any format Qt reads); - reads standard input. "
+                                 "--find takes several.",
+                                 "[PICTURE...]");
     for (const TQtOption& qt : kQtOptions) {
         QCommandLineOption option(qt.name, qt.description);
         if (qt.valueName) option.setValueName(qt.valueName);
@@ -55,6 +61,50 @@ void Describe(QCommandLineParser& parser, bool helpAll) {
         parser.addOption(option);
     }
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt has it
+}
+
+// The options of --find over several pictures, and how many pictures the
+// other options allow.
+bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pictures, TCommandLine& options,
+                       QString& error) {
+    const bool oneOnly = parser.isSet(kPlace) || parser.isSet(kSeed) || parser.isSet(kSave);
+    if (pictures.size() > 1 && oneOnly) {
+        error = QString("--place, --seed and --save take one picture, not %1").arg(pictures.size());
+        return false;
+    }
+    if (pictures.size() > 1 && !options.find) {
+        error = QString("one picture at a time, not %1 (--find takes several)").arg(pictures.size());
+        return false;
+    }
+    if ((parser.isSet(kFormat) || parser.isSet(kJobs)) && !options.find) {
+        error = "--format and --jobs go with --find";
+        return false;
+    }
+    const QString format = parser.value(kFormat);
+    if (format == "csv") {
+        options.format = TOutputFormat::Csv;
+    } else if (format == "json") {
+        options.format = TOutputFormat::Json;
+    } else if (format != "plain") {
+        error = QString("--format needs plain, csv or json, not \"%1\"").arg(format);
+        return false;
+    }
+    // The csv and json lines name each picture: the built-in one has no
+    // name, and a picture with squares placed is not the file named.
+    if (options.format != TOutputFormat::Plain && (pictures.isEmpty() || oneOnly)) {
+        error = QString("--format %1 needs named pictures, without --place, --seed or --save").arg(format);
+        return false;
+    }
+    if (parser.isSet(kJobs)) {
+        bool ok = false;
+        const int jobs = parser.value(kJobs).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > kMaxJobs) {
+            error = QString("--jobs needs a whole number from 1 to %1, not \"%2\"").arg(kMaxJobs).arg(parser.value(kJobs));
+            return false;
+        }
+        options.jobs = jobs;
+    }
+    return true;
 }
 
 }  // namespace
@@ -114,15 +164,17 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
         options.blackBelow = level;
     }
     const QStringList pictures = parser.positionalArguments();
-    if (pictures.size() > 1) {
-        error = QString("one picture at a time, not %1").arg(pictures.size());
-        return std::nullopt;
-    }
-    if (!pictures.isEmpty() && pictures.front().isEmpty()) {
+    if (!ParseBatchOptions(parser, pictures, options, error)) return std::nullopt;
+    if (pictures.contains(QString())) {
         error = "the picture's file name is empty";  // a script's unset variable, most likely
         return std::nullopt;
     }
+    if (pictures.count("-") > 1) {
+        error = "standard input (-) can be read only once";
+        return std::nullopt;
+    }
     if (!pictures.isEmpty()) options.picture = pictures.front();
+    options.pictures = pictures;
     return options;
 }
 

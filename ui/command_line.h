@@ -14,7 +14,17 @@ constexpr int kMostSquaresPlaced = 1'000'000;
 // What the program was asked to do on its command line:
 //   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
+//   blacksquares --find [--format F] [--jobs N] [--black-below L] PICTURE...
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
+// A picture named "-" is read from standard input.
+
+// The most pictures --jobs lets one run search at once: each may hold a
+// picture of up to 1.2 GB while it is read.
+inline constexpr int kMaxJobs = 256;
+
+// How --find writes what it found.
+enum class TOutputFormat { Plain, Csv, Json };
+
 struct TCommandLine {
     bool help = false;
     bool helpAll = false;               // help with Qt's own options too
@@ -25,6 +35,13 @@ struct TCommandLine {
     std::optional<std::uint64_t> seed;  // for the squares; none: from the clock
     int blackBelow = 1;                 // pixels below this in every channel become black
     QString picture;                    // empty: the built-in picture
+    QStringList pictures;               // with --find, every picture named, in order; picture is the first
+    TOutputFormat format = TOutputFormat::Plain;
+    int jobs = 0;                       // pictures searched at once; 0: as many as the processors at hand
+
+    // --find over named pictures in a batch: several of them, or an output
+    // format other than plain lines.
+    bool Batch() const { return find && (pictures.size() > 1 || format != TOutputFormat::Plain); }
 
     // With --find or --save the program opens no window and needs no display.
     bool Windowless() const { return find || !save.isEmpty(); }

@@ -5,73 +5,118 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QStringList>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
-#include <vector>
+
+#include "core/byte_source.h"
+#include "core/picture_decoder.h"
+#include "core/regular_file.h"
 
 namespace {
 
 [[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
 
-// A bitmap of the largest picture is about 300 MB; anything much larger
-// cannot be one we read, and is refused before it is loaded.
-constexpr qint64 kMaxBitmapFileBytes = 3 * static_cast<qint64>(kMaxPicturePixels) + (64 << 20);
-
-void CheckPixelCount(QSize size) {
-    if (static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > kMaxPicturePixels)
-        Fail(QString("%1 x %2 is more than the largest picture, %3 pixels")
-                 .arg(size.width())
-                 .arg(size.height())
-                 .arg(kMaxPicturePixels));
+void CheckPixelCount(QSize size, std::uint64_t maxPixels) {
+    if (static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > maxPixels)
+        Fail(QString("%1 x %2 is more than the largest picture, %3 pixels").arg(size.width()).arg(size.height()).arg(maxPixels));
 }
 
-TPixelSurface DecodeBitmapBytes(const QByteArray& bytes) {
-    try {
-        return DecodeBitmap({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())},
-                            kMaxPicturePixels);
-    } catch (const std::runtime_error& e) {
-        Fail(QString::fromStdString(e.what()));
+// Qt's readers report damage as warnings and carry on with what they have;
+// while a read runs on this thread its warnings are collected, and fail it.
+thread_local QStringList* collectedWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (collectedWarnings && type != QtDebugMsg && type != QtInfoMsg) {
+        collectedWarnings->append(message);
+        return;
     }
+    if (previousHandler) previousHandler(type, context, message);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-TPixelSurface ReadWithQt(QImageReader& reader) {
+class TWarningsDuringRead {
+public:
+    TWarningsDuringRead() {
+        static std::once_flag installed;
+        std::call_once(installed, [] { previousHandler = qInstallMessageHandler(CollectWarnings); });
+        collectedWarnings = &warnings_;
+    }
+    ~TWarningsDuringRead() { collectedWarnings = nullptr; }
+    TWarningsDuringRead(const TWarningsDuringRead&) = delete;
+    TWarningsDuringRead& operator=(const TWarningsDuringRead&) = delete;
+
+    const QStringList& Warnings() const { return warnings_; }
+
+private:
+    QStringList warnings_;
+};
+
+TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDecodeLimits& limits) {
+    QImageReader reader(&device, format);
     reader.setAutoTransform(true);  // as other viewers show it
     // Decoded at up to 8 bytes a pixel (16-bit channels with alpha).
-    reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 8 / (1 << 20) + 1));
+    reader.setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(limits.maxPixels, kMaxPicturePixels) * 8 / (1 << 20) + 1));
     const QSize size = reader.size();  // from the header, when the format tells it
-    if (size.isValid()) CheckPixelCount(size);
+    if (size.isValid()) CheckPixelCount(size, limits.maxPixels);
     QImage image;
-    if (!reader.read(&image)) Fail(reader.errorString());
-    CheckPixelCount(image.size());
-    return SurfaceFromImage(image);
-}
-
-TPixelSurface ReadPictureFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) Fail("no such file");
-    if (info.isDir()) Fail("it is a folder, not a file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) Fail(file.errorString());
-    if (file.size() == 0) Fail("the file is empty");
-    // By the bytes, not the name: a file's name is often wrong about its format.
-    if (file.peek(2) == "BM") {
-        if (file.size() > kMaxBitmapFileBytes) Fail(QString("a bitmap of %1 bytes is larger than the largest picture").arg(file.size()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) Fail(file.errorString());
-        return DecodeBitmapBytes(bytes);
+    {
+        const TWarningsDuringRead read;
+        if (!reader.read(&image)) Fail(reader.errorString());
+        if (!read.Warnings().isEmpty()) Fail("the picture's data is damaged (" + read.Warnings().first() + ")");
     }
-    QImageReader reader(&file);
-    return ReadWithQt(reader);
+    CheckPixelCount(image.size(), limits.maxPixels);
+    ReportTotal(limits.progress, static_cast<std::uint64_t>(image.height()));
+    TPixelSurface picture = SurfaceFromImage(image);
+    ReportDone(limits.progress, static_cast<std::uint64_t>(image.height()));
+    return picture;
 }
 
-TPixelSurface DecodePictureBytes(const QByteArray& bytes, const QByteArray& format) {
-    if (bytes.startsWith("BM")) return DecodeBitmapBytes(bytes);
+TPixelSurface ReadPictureFile(const QString& path, TWorkProgress* progress) {
+    TRegularFile file(QFile::encodeName(path).toStdString());
+    std::uint8_t head[16] = {};
+    ssize_t got = 0;
+    do got = ::pread(file.Descriptor(), head, sizeof head, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) Fail(QString::fromLocal8Bit(std::strerror(errno)));
+    TPictureFormat format = FormatOfHead({head, static_cast<std::size_t>(got)});
+    // A file named as a bitmap that is no other picture gets the bitmap's reason.
+    if (format == TPictureFormat::Other && QFileInfo(path).suffix().compare("bmp", Qt::CaseInsensitive) == 0)
+        format = TPictureFormat::Bitmap;
+    const TDecodeLimits limits{.maxPixels = kMaxPicturePixels, .progress = progress};
+    if (format != TPictureFormat::Other) {
+        TFileSource source(file.Descriptor(), file.Size());
+        return DecodePictureFrom(source, format, limits);
+    }
+    QFile device;
+    const int descriptor = file.Release();
+    if (!device.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        Fail(device.errorString());
+    }
+    return ReadWithQt(device, {}, limits);
+}
+
+TPixelSurface DecodePictureBytes(const QByteArray& bytes, const QByteArray& format, std::uint64_t maxPixels) {
+    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    TPictureFormat kind = FormatOfHead(all.first(std::min<std::size_t>(all.size(), 16)));
+    if (kind == TPictureFormat::Other && format == "bmp") kind = TPictureFormat::Bitmap;
+    const TDecodeLimits limits{.maxPixels = maxPixels};
+    if (kind != TPictureFormat::Other) {
+        TMemorySource source(all);
+        return DecodePictureFrom(source, kind, limits);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    // Not a bitmap, whatever the hint says: Qt's own bitmap reader must not take it.
-    QImageReader reader(&buffer, format == "bmp" ? QByteArray() : format);
-    return ReadWithQt(reader);
+    return ReadWithQt(buffer, format, limits);
 }
 
 // A picture may be too large for the memory at hand: that is a reason like
@@ -89,32 +134,32 @@ TPixelSurface SayingWhenMemoryRunsOut(TRead read) {
 
 TPixelSurface ReadPicture(const QString& path, TWorkProgress* progress) {
     if (progress) progress->ThrowIfCancelled();
-    return SayingWhenMemoryRunsOut([&] { return ReadPictureFile(path); });
+    return SayingWhenMemoryRunsOut([&] { return ReadPictureFile(path, progress); });
 }
 
-TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format) {
-    return SayingWhenMemoryRunsOut([&] { return DecodePictureBytes(bytes, format); });
+TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format, std::uint64_t maxPixels) {
+    return SayingWhenMemoryRunsOut([&] { return DecodePictureBytes(bytes, format, maxPixels); });
 }
 
 TPixelSurface SurfaceFromImage(const QImage& image) {
     const bool alpha = image.hasAlphaChannel();
-    // 8 bits a channel, straight (not premultiplied) alpha.
-    const QImage rgba = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-    const int width = rgba.width(), height = rgba.height();  // calls into Qt: asked once, not per pixel
-    TPixelSurface picture(width, height);
-    std::vector<ColourValue> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        const uchar* p = rgba.constScanLine(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            ColourValue colour = 0;
-            for (int c = 0; c < 3; ++c) {
-                unsigned v = p[c];
-                if (alpha) v = (v * p[3] + 255u * (255u - p[3]) + 127u) / 255u;  // over white
-                colour |= static_cast<ColourValue>(v) << (8 * c);
-            }
-            row[static_cast<std::size_t>(x)] = colour;
+    const int width = image.width(), height = image.height();  // calls into Qt: asked once, not per pixel
+    TPixelSurface picture = TPixelSurface::Unfilled(width, height);
+    // Converted a strip at a time: the whole image is never copied.
+    constexpr int kStripRows = 64;
+    for (int top = 0; top < height; top += kStripRows) {
+        const int rows = std::min(kStripRows, height - top);
+        QImage strip(image.constScanLine(top), width, rows, image.bytesPerLine(), image.format());
+        strip.setColorTable(image.colorTable());
+        // 8 bits a channel, straight (not premultiplied) alpha.
+        strip = strip.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+        for (int r = 0; r < rows; ++r) {
+            std::uint32_t* out = picture.MutableRowWords(top + r);
+            std::memcpy(out, strip.constScanLine(r), static_cast<std::size_t>(width) * 4);
+            if (alpha) CompositeRowOverWhite(out, width);
+            else
+                for (int x = 0; x < width; ++x) out[x] |= TPixelSurface::kOpaque;
         }
-        picture.SetRow(y, row);
     }
     return picture;
 }

@@ -9,23 +9,29 @@
 
 class QImage;
 
-// The most pixels a picture may have. In memory a pixel takes 4 bytes, and
-// reading a picture may take 8 more for a while: about 1.2 GB at most.
+// The most pixels a picture may have. In memory a pixel takes 4 bytes;
+// reading a bitmap, PNG, JPEG or GIF adds only a strip of rows, other formats
+// up to 8 bytes a pixel more for a while (Qt's image).
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
-// Reads a picture file: a bitmap (any file that starts "BM", whatever its
-// name) through the program's own strict decoder, every other format through
-// Qt's image readers, which go by the bytes too. Throws std::runtime_error with the reason, without naming
-// the file, when the file cannot be read, is no picture, or has more than
-// kMaxPicturePixels pixels; sizes are checked before the pixels are read.
+// Reads a picture file, only if it is a regular file (never waiting on a FIFO
+// or a device). The format is told by the content, whatever the name: bitmaps
+// through the program's own strict decoder, PNG, JPEG and GIF through their
+// own libraries, every other format through Qt's image readers, where any
+// warning during the read fails it. Throws std::runtime_error with the
+// reason, without naming the file, when the file cannot be read, is no
+// picture, is damaged or ends early (nothing is ever filled in), or has more
+// than kMaxPicturePixels pixels; sizes are checked before the pixels are read.
 //
 // With progress, reports the rows read so far against the picture's height,
 // and stops with TCancelled (changing nothing) when it is cancelled.
 TPixelSurface ReadPicture(const QString& path, TWorkProgress* progress = nullptr);
 
 // The same for a file's bytes already in memory; format is a hint such as
-// "png", or empty to go by the bytes alone.
-TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format = {});
+// "ppm" for Qt's readers, or empty to go by the bytes alone. maxPixels lowers
+// the size limit (the fuzz targets keep each input quick with it).
+TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format = {},
+                            std::uint64_t maxPixels = kMaxPicturePixels);
 
 // image as a surface of 24-bit colours: alpha composited over white (a
 // transparent pixel is never black); grey, palette and 16-bit channels

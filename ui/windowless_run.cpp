@@ -7,6 +7,7 @@
 
 #include "core/square_ops.h"
 #include "ui/picture_file.h"
+#include "ui/picture_input.h"
 #include "ui/picture_writer.h"
 #include "ui/run_setup.h"
 #include "ui/standard_streams.h"
@@ -23,7 +24,7 @@ int Fail(std::FILE* err, const QString& path, const char* reason) {
 int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) try {
     TPixelSurface picture(0, 0);
     try {
-        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadPicture(options.picture);
+        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadNamedPicture(options.picture);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

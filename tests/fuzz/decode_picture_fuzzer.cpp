@@ -1,15 +1,13 @@
-// Feeds arbitrary bytes to the picture reader as a PNG file: the path from a
-// file of any format to a surface (Qt's decoder, then conversion to 24-bit
-// colour over white). Whatever it accepts must be a picture within the size
-// limit; whatever it refuses must be refused with an exception, never a
-// crash, an overread or an allocation past the limit.
+// Feeds arbitrary bytes to the picture reader: the whole way from a file's
+// bytes to a surface, told apart by content, and for what none of the
+// program's decoders takes, Qt's readers (any warning refusing the read),
+// then conversion to 24-bit colour over white.
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
-#include <cstdlib>
-#include <exception>
 
+#include "tests/fuzz/decode_fuzz.h"
 #include "ui/picture_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -20,12 +18,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    try {
-        const TPixelSurface picture = DecodePicture(bytes, "png");
-        if (picture.Width() <= 0 || picture.Height() <= 0 ||
-            static_cast<std::uint64_t>(picture.Width()) * static_cast<std::uint64_t>(picture.Height()) > kMaxPicturePixels)
-            std::abort();
-    } catch (const std::exception&) {
-    }
+    CheckDecoding([&] { return DecodePicture(bytes, {}, kFuzzMaxPixels); });
     return 0;
 }

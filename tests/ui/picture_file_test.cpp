@@ -1,11 +1,19 @@
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -97,6 +105,125 @@ void WriteBlackBitmap(const QString& path, QSize size) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(header), qint64(54));
     QVERIFY(file.resize(fileBytes));
+}
+
+// A picture of noise with a black square in it: what a damaged file would
+// hide or invent.
+QImage Noise(int width, int height, QImage::Format format = QImage::Format_RGB32, quint32 seed = 7) {
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, random.generate() | 0xFF000000u);
+    for (int y = 8; y < 18; ++y)
+        for (int x = 8; x < 18; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
+    return format == QImage::Format_ARGB32 ? image : image.convertToFormat(format);
+}
+
+QByteArray Encoded(const QImage& image, const QByteArray& format, const std::function<void(QImageWriter&)>& setUp = {}) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (setUp) setUp(writer);
+    if (!writer.write(image)) qFatal("%s", qPrintable(writer.errorString()));
+    return bytes;
+}
+
+// A GIF of width x height pixels whose colours are palette[index]: literal
+// LZW codes of 9 bits, a clear code often enough that the width never grows.
+QByteArray Gif(int width, int height, const QList<QRgb>& palette, const std::function<int(int x, int y)>& index,
+               bool interlaced = false, int transparent = -1) {
+    auto u16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    QByteArray gif("GIF89a");
+    u16(gif, width);
+    u16(gif, height);
+    gif.append(char(0xF7)).append(char(0)).append(char(0));  // a global table of 256 colours
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        gif.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    }
+    if (transparent >= 0) gif.append(QByteArray::fromHex("21f904010000")).append(char(transparent)).append(char(0));
+    gif.append(char(0x2C));
+    u16(gif, 0);
+    u16(gif, 0);
+    u16(gif, width);
+    u16(gif, height);
+    gif.append(char(interlaced ? 0x40 : 0)).append(char(8));
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= static_cast<quint32>(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8) data.append(char(bits & 0xFF));
+    };
+    QList<int> rows;
+    if (interlaced) {
+        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = start; y < height; y += step) rows << y;
+    } else {
+        for (int y = 0; y < height; ++y) rows << y;
+    }
+    int sinceClear = 0;
+    put(256);
+    for (int y : rows)
+        for (int x = 0; x < width; ++x) {
+            if (++sinceClear == 100) put(256), sinceClear = 1;
+            put(index(x, y));
+        }
+    put(257);
+    if (count > 0) data.append(char(bits & 0xFF));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append(char(0)).append(';');
+    return gif;
+}
+
+// An interlaced (Adam7) 8-bit PNG of image's colours, colour type 6 (RGBA)
+// or 2 (RGB): Qt's writer makes none.
+QByteArray InterlacedPng(const QImage& source, bool alpha) {
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    auto chunk = [](const QByteArray& type, const QByteArray& data) {
+        QByteArray bytes;
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char(data.size() >> shift & 0xFF));
+        bytes += type + data;
+        const quint32 crc = Crc32(type + data);
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char(crc >> shift & 0xFF));
+        return bytes;
+    };
+    QByteArray header;
+    for (const int v : {image.width(), image.height()})
+        for (int shift = 24; shift >= 0; shift -= 8) header.append(char(v >> shift & 0xFF));
+    header.append(char(8)).append(char(alpha ? 6 : 2)).append(char(0)).append(char(0)).append(char(1));
+    QByteArray raw;
+    const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+    const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = 0; pass < 7; ++pass) {
+        if (x0[pass] >= image.width()) continue;
+        for (int y = y0[pass]; y < image.height(); y += dy[pass]) {
+            raw.append(char(0));  // no filter
+            for (int x = x0[pass]; x < image.width(); x += dx[pass])
+                raw.append(reinterpret_cast<const char*>(image.constScanLine(y)) + 4 * x, alpha ? 4 : 3);
+        }
+    }
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
+}
+
+QByteArray BitmapBytes(const TPixelSurface& picture) {
+    const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
+    return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+}
+
+// Every pixel of a surface, for comparisons that name the first difference.
+QString FirstDifference(const TPixelSurface& a, const TPixelSurface& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return QString("%1 x %2 against %3 x %4").arg(a.Width()).arg(a.Height()).arg(b.Width()).arg(b.Height());
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return QString("(%1, %2): %3 against %4").arg(x).arg(y).arg(a.Pixel(x, y), 6, 16).arg(b.Pixel(x, y), 6, 16);
+    return {};
 }
 
 }  // namespace
@@ -385,7 +512,8 @@ private slots:
         // Bitmaps go to the program's own strict reader by their bytes alone.
         QTest::newRow("truncated bitmap named .png") << "cut.png" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
         QTest::newRow("truncated bitmap, no extension") << "cut" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
-        QTest::newRow("a bitmap in name only") << "fake.bmp" << QByteArray("GIF89a") << "";
+        QTest::newRow("a bitmap in name only") << "fake.bmp" << QByteArray("hello, world\n") << "signature";
+        QTest::newRow("a GIF named .bmp, cut short") << "fake.bmp" << QByteArray("GIF89a") << "the picture's data ends early";
         QTest::newRow("too large") << "huge.png" << claiming(20000, 20000) << "more than the largest picture";
         QTest::newRow("a column too many") << "wide.png" << claiming(10001, 10000) << "more than the largest picture";
     }
@@ -402,14 +530,221 @@ private slots:
         QVERIFY2(why.contains(reason), qPrintable(why));
     }
 
+    // What Qt's own readers made of a file is what the program's decoders
+    // make of it, pixel for pixel, whatever the file's name says.
+    void decodesAsQtDid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage noise = Noise(61, 37);
+        QTest::newRow("JPEG") << "a.jpg" << Encoded(noise, "jpg");
+        QTest::newRow("JPEG, best quality") << "a.jpg" << Encoded(noise, "jpg", [](QImageWriter& w) { w.setQuality(100); });
+        QTest::newRow("progressive JPEG") << "a.jpg" << Encoded(noise, "jpg", [](QImageWriter& w) { w.setProgressiveScanWrite(true); });
+        QTest::newRow("grey JPEG") << "a.jpg" << Encoded(noise.convertToFormat(QImage::Format_Grayscale8), "jpg");
+        const QList<std::pair<const char*, QImageIOHandler::Transformations>> turns{
+            {"JPEG mirrored", QImageIOHandler::TransformationMirror},
+            {"JPEG upside down", QImageIOHandler::TransformationRotate180},
+            {"JPEG flipped", QImageIOHandler::TransformationFlip},
+            {"JPEG transposed", QImageIOHandler::TransformationFlipAndRotate90},
+            {"JPEG turned clockwise", QImageIOHandler::TransformationRotate90},
+            {"JPEG transversed", QImageIOHandler::TransformationMirrorAndRotate90},
+            {"JPEG turned anticlockwise", QImageIOHandler::TransformationRotate270}};
+        for (const auto& [row, turn] : turns)
+            QTest::newRow(row) << "a.jpg" << Encoded(noise, "jpg", [turn](QImageWriter& w) { w.setTransformation(turn); });
+        QTest::newRow("PNG") << "a.png" << Encoded(noise, "png");
+        QTest::newRow("PNG with alpha") << "a.png" << Encoded(Noise(61, 37, QImage::Format_ARGB32, 3).convertToFormat(QImage::Format_ARGB32), "png");
+        QImage alpha = Noise(61, 37, QImage::Format_RGBA8888, 5);
+        for (int y = 0; y < alpha.height(); ++y) {
+            uchar* p = alpha.scanLine(y);
+            for (int x = 0; x < alpha.width(); ++x) p[4 * x + 3] = static_cast<uchar>(x * 7 + y * 3);
+        }
+        QTest::newRow("PNG of every alpha") << "a.png" << Encoded(alpha, "png");
+        QTest::newRow("16-bit PNG with alpha") << "a.png" << Encoded(alpha.convertToFormat(QImage::Format_RGBA64), "png");
+        QTest::newRow("palette PNG") << "a.png" << Encoded(noise.convertToFormat(QImage::Format_Indexed8), "png");
+        QTest::newRow("interlaced PNG") << "a.png" << InterlacedPng(noise, false);
+        QTest::newRow("interlaced PNG with alpha") << "a.png" << InterlacedPng(alpha, true);
+        QTest::newRow("grey PNG") << "a.png" << Encoded(noise.convertToFormat(QImage::Format_Grayscale8), "png");
+        QTest::newRow("black and white PNG") << "a.png" << Encoded(noise.convertToFormat(QImage::Format_Mono), "png");
+        QTest::newRow("a PNG named .bmp") << "png.bmp" << Encoded(noise, "png");
+        QTest::newRow("a bitmap named .png") << "bitmap.png" << BitmapBytes(DecodePicture(Encoded(noise, "png")));
+        const QList<QRgb> palette{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(1, 2, 3), qRgb(200, 100, 50), qRgb(9, 99, 199)};
+        auto pattern = [](int x, int y) { return (x * 3 + y * 5 + x * y) % 5; };
+        QTest::newRow("GIF") << "a.gif" << Gif(61, 37, palette, pattern);
+        QTest::newRow("interlaced GIF") << "a.gif" << Gif(61, 37, palette, pattern, true);
+        QTest::newRow("GIF with transparency") << "a.gif" << Gif(61, 37, palette, pattern, false, 3);
+    }
+    void decodesAsQtDid() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = dir_.filePath(name);
+        WriteBytes(path, bytes);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        TWorkProgress progress;
+        const QString difference = FirstDifference(ReadPicture(path, &progress), SurfaceFromImage(image));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        // Rows were reported against the height, up to the last.
+        QVERIFY(progress.Total() > 0);
+        QCOMPARE(progress.Done(), progress.Total());
+    }
+
+    // A cancelled read stops with TCancelled, never a reason to show.
+    void aCancelledReadIsNoFailure() {
+        const QString path = dir_.filePath("cancelled.png");
+        WriteBytes(path, Encoded(Noise(64, 48), "png"));
+        TWorkProgress progress;
+        progress.Cancel();
+        QVERIFY_THROWS_EXCEPTION(TCancelled, ReadPicture(path, &progress));
+    }
+
+    // GIF's transparent colour is laid over white, as the screen its image
+    // leaves uncovered.
+    void readsGifTransparencyAsWhite() {
+        const QString path = dir_.filePath("transparent.gif");
+        WriteBytes(path, Gif(4, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(1, 2, 3), qRgb(200, 100, 50)}, [](int x, int) { return x; },
+                             false, 2));
+        QCOMPARE(Row(ReadPicture(path)), (QList<ColourValue>{kBlack, kWhite, kWhite, 0x003264C8}));
+    }
+
+    // A file that ends early or is damaged is refused with its reason, in
+    // every format: never completed with black, grey or anything else.
+    void refusesDamagedFilesSayingWhy_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QImage noise = Noise(64, 48);
+        const QList<QRgb> palette{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(200, 100, 50)};
+        const struct {
+            const char* format;
+            QByteArray bytes;
+            QByteArray header;  // the header alone: a size declared, no data
+            QString reason;     // for a cut; empty: Qt's own words
+            bool lastByteIsData = true;  // not a closing mark that holds no pixel
+        } files[] = {
+            {"bmp", BitmapBytes(DecodePicture(Encoded(noise, "png"))), {}, "truncated pixel data"},
+            {"png", Encoded(noise, "png"), {}, "the picture's data ends early", false},
+            {"jpg", Encoded(noise, "jpg"), {}, "the picture's data ends early"},
+            {"progressive.jpg", Encoded(noise, "jpg", [](QImageWriter& w) { w.setProgressiveScanWrite(true); }), {},
+             "the picture's data ends early"},
+            {"gif", Gif(64, 48, palette, [](int x, int y) { return (x ^ y) % 3; }), {}, "the picture's data ends early", false},
+            {"interlaced.gif", Gif(64, 48, palette, [](int x, int y) { return (x + y) % 3; }, true), {},
+             "the picture's data ends early", false},
+            {"ppm", Encoded(noise, "ppm"), "P6\n64 48\n255\n", ""},
+            {"pgm", Encoded(noise.convertToFormat(QImage::Format_Grayscale8), "pgm"), "P5\n64 48\n255\n", ""},
+            {"pbm", Encoded(noise.convertToFormat(QImage::Format_Mono), "pbm"), "P4\n64 48\n", ""},
+        };
+        for (const auto& f : files) {
+            const QString name = QString("cut.") + f.format;
+            for (const double at : {0.25, 0.5, 0.9})
+                QTest::newRow(qPrintable(QString("%1 cut at %2%").arg(f.format).arg(at * 100)))
+                    << name << f.bytes.left(static_cast<qsizetype>(f.bytes.size() * at)) << f.reason;
+            if (f.lastByteIsData)
+                QTest::newRow(qPrintable(QString("%1 without its last byte").arg(f.format))) << name << f.bytes.chopped(1) << f.reason;
+            if (!f.header.isEmpty()) QTest::newRow(qPrintable(QString("%1 header alone").arg(f.format))) << name << f.header << f.reason;
+        }
+        // The header alone, each declaring a size and carrying no pixels.
+        const QByteArray png = Encoded(noise, "png");
+        QTest::newRow("PNG header alone") << "head.png" << png.left(33) << "the picture's data ends early";
+        // An end marker in the middle of the scan: the library would complete
+        // the picture in grey, with a warning.
+        QByteArray jpeg = Encoded(noise, "jpg");
+        jpeg.replace(jpeg.size() * 6 / 10, 2, QByteArray::fromHex("ffd9"));
+        QTest::newRow("JPEG with a marker inside its data") << "marker.jpg" << jpeg << "the JPEG data is damaged (Corrupt JPEG data";
+        // 65,535 pixels wide: a JPEG may say so, the library reads at most 65,500.
+        QByteArray wide = Encoded(noise, "jpg");
+        const qsizetype frame = wide.indexOf(QByteArray::fromHex("ffc0"));
+        wide[frame + 7] = char(0xFF), wide[frame + 8] = char(0xFF);
+        QTest::newRow("JPEG wider than the library reads") << "wide.jpg" << wide
+                                                           << "a 65535 x 48 picture is larger than JPEG reading allows (65500 pixels a side)";
+        QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
+        QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
+        // A 63760 x 1025 screen and an image of it with no data: refused at
+        // once, with colours or without.
+        QTest::newRow("GIF of a large screen and no pixels")
+            << "empty.gif" << QByteArray::fromHex("474946383961 10f9 0104 00 0000 2c 0000 0000 10f9 0104 00 08 3b")
+            << "the GIF data is damaged (it has no colours)";
+        QTest::newRow("GIF of a large screen, colours and no pixels")
+            << "empty.gif" << QByteArray::fromHex("474946383961 10f9 0104 80 0000 000000ffffff 2c 0000 0000 10f9 0104 00 08 3b")
+            << "the picture's data ends early";
+        QTest::newRow("GIF with no image") << "none.gif" << QByteArray::fromHex("474946383961 0400 0100 00 0000 3b")
+                                          << "the GIF holds no picture";
+        // A PNG of 17 x 5,882,352 (within the largest picture) with no data: the
+        // reason is the data, not the side.
+        QByteArray tall = png.left(33);
+        tall.replace(16, 8, QByteArray::fromHex("000000110059c1f0"));
+        const quint32 crc = Crc32(tall.mid(12, 17));
+        for (int k = 0; k < 4; ++k) tall[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+        QTest::newRow("tall PNG with no data") << "tall.png" << tall << "the picture's data ends early";
+        QByteArray badCrc = png;
+        badCrc[30] = static_cast<char>(badCrc[30] ^ 0x55);  // in the header's CRC
+        QTest::newRow("PNG with a wrong CRC") << "crc.png" << badCrc << "the PNG data is damaged (CRC mismatch)";
+        QByteArray damaged = png;
+        damaged[png.indexOf("IDAT") + 20] = static_cast<char>(damaged[png.indexOf("IDAT") + 20] ^ 0x55);
+        QTest::newRow("PNG with a damaged byte") << "damaged.png" << damaged << "the PNG data is damaged";
+    }
+    void refusesDamagedFilesSayingWhy() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = dir_.filePath(name);
+        WriteBytes(path, bytes);
+        const QString why = Reason([&] { ReadPicture(path); });
+        QVERIFY2(why != "(no error)" && !why.isEmpty(), qPrintable(why));
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        // The same bytes from memory take the same way.
+        QCOMPARE(Reason([&] { DecodePicture(bytes, QFileInfo(name).suffix().toLatin1()); }), why);
+    }
+
+    // Only regular files are read, and nothing waits: a FIFO with no writer
+    // would block an open or a read forever.
+    void readsOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        const QString fifo = dir_.filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString socketPath = dir_.filePath("socket");
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof address.sun_path - 1);
+        QVERIFY(::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(QFile::link(dir_.filePath("loop-b"), dir_.filePath("loop-a")));
+        QVERIFY(QFile::link(dir_.filePath("loop-a"), dir_.filePath("loop-b")));
+        QVERIFY(QFile::link(dir_.filePath("nothing"), dir_.filePath("dangling")));
+        QVERIFY(QFile::link(fifo, dir_.filePath("link-to-fifo")));
+        QTest::newRow("FIFO") << fifo << "not a regular file (a FIFO)";
+        QTest::newRow("link to a FIFO") << dir_.filePath("link-to-fifo") << "not a regular file (a FIFO)";
+        QTest::newRow("socket") << socketPath << "not a regular file (a socket)";
+        QTest::newRow("/dev/zero") << "/dev/zero" << "not a regular file (a character device)";
+        QTest::newRow("/dev/urandom") << "/dev/urandom" << "not a regular file (a character device)";
+        QTest::newRow("/proc file") << "/proc/self/status" << "not a regular file";
+        QTest::newRow("link loop") << dir_.filePath("loop-a") << "the links lead around in a loop";
+        QTest::newRow("link to nothing") << dir_.filePath("dangling") << "the link leads to no file";
+        QTest::newRow("a path through a file") << dir_.filePath("fifo/picture.png") << "no such file";
+    }
+    void readsOnlyRegularFiles() {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        const QString why = Reason([&] { ReadPicture(path); });
+        QVERIFY2(why.startsWith(reason), qPrintable(why));
+    }
+
     void savesNowhereWithoutAFolder() {
         const QString why = Reason([&] { WritePicture(TPixelSurface(3, 3), dir_.filePath("no/such/folder/a.png")); });
         QVERIFY2(why != "(no error)" && !why.isEmpty(), qPrintable(why));
         QVERIFY(!QFile::exists(dir_.filePath("no/such/folder/a.png")));
     }
 
+    void cleanupTestCase() {
+        if (socket_ >= 0) ::close(socket_);
+    }
+
 private:
     QTemporaryDir dir_;
+    int socket_ = -1;
 };
 
 QTEST_MAIN(PictureFileTest)

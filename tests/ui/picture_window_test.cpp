@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -17,6 +18,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <sys/stat.h>
+
+#include <utility>
 
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
@@ -184,6 +188,9 @@ private slots:
         QTest::newRow("a folder") << "folder" << "folder";
         QTest::newRow("not a picture") << "notes.png" << "";
         QTest::newRow("truncated bitmap") << "cut.bmp" << "truncated";
+        QTest::newRow("GIF cut short") << "cut.gif" << "the picture's data ends early";
+        QTest::newRow("JPEG cut short") << "cut.jpg" << "the picture's data ends early";
+        QTest::newRow("a FIFO") << "fifo" << "not a regular file (a FIFO)";
     }
     void failuresLeaveEverythingAsItWas() {
         QFETCH(QString, name);
@@ -194,6 +201,18 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(file) == "cut.bmp" ? QByteArray("BM\x10\0\0\0", 6) : QByteArray("hello"));
         }
+        QImage square(40, 40, QImage::Format_RGB32);
+        square.fill(Qt::white);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(square.save(&buffer, "jpg"));
+        for (const auto& [file, bytes] : {std::pair{"cut.gif", QByteArray("GIF89a\x28\0\x28\0", 10)}, {"cut.jpg", jpeg.left(jpeg.size() / 2)}}) {
+            QFile f(dir_.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        ::mkfifo(QFile::encodeName(dir_.filePath("fifo")).constData(), 0600);
         const TSnapshot before = Take(*form_);
         const QString path = dir_.filePath(name);
         QVERIFY(!form_->Pictures->Open(path));

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Where a decoder reads a picture's bytes from, front to back: a file or
+// bytes in memory, so that files and a fuzzer's inputs take the same path.
+// Not copyable: it holds a read position.
+class TByteSource {
+public:
+    TByteSource() = default;
+    TByteSource(const TByteSource&) = delete;
+    TByteSource& operator=(const TByteSource&) = delete;
+    virtual ~TByteSource() = default;
+
+    // Reads up to size bytes into buffer and returns how many it read:
+    // fewer than size only at the end, 0 once there is nothing left.
+    // Throws std::runtime_error with the system's reason when reading fails.
+    virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+
+    // The bytes still to read, when known beforehand (a file's size, say):
+    // lets a decoder refuse a size the data cannot back before allocating.
+    virtual std::optional<std::uint64_t> Remaining() const = 0;
+};
+
+// Bytes in memory; they must outlive the source.
+class TMemorySource final : public TByteSource {
+public:
+    explicit TMemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t Read(void* buffer, std::size_t size) override;
+    std::optional<std::uint64_t> Remaining() const override { return bytes_.size() - position_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+// An open file descriptor, read from its current offset; size is the file's
+// size as it was when opened (a file that shrinks since just ends early).
+// The descriptor stays open and owned by the caller.
+class TFileSource final : public TByteSource {
+public:
+    TFileSource(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
+    std::size_t Read(void* buffer, std::size_t size) override;
+    std::optional<std::uint64_t> Remaining() const override { return size_ > read_ ? size_ - read_ : 0; }
+
+private:
+    int descriptor_;
+    std::uint64_t size_;
+    std::uint64_t read_ = 0;
+};
+
+// Reads a source through a buffer, for decoders that ask for a few bytes at
+// a time. Not copyable.
+class TBufferedReader {
+public:
+    explicit TBufferedReader(TByteSource& source, std::size_t bufferSize = 64 * 1024) : source_(source), buffer_(bufferSize) {}
+    TBufferedReader(const TBufferedReader&) = delete;
+    TBufferedReader& operator=(const TBufferedReader&) = delete;
+
+    // As TByteSource::Read.
+    std::size_t Read(void* buffer, std::size_t size);
+
+private:
+    TByteSource& source_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};

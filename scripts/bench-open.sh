@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Times opening and searching picture files, whole process against whole
+# process: `blacksquares --find FILE` beside bench/opencv_find (OpenCV's
+# imread, inRange, a 10 x 10 erosion and findNonZero, one thread), on the
+# same files, in pairs whose order alternates. Prints a table of medians,
+# the median of the pairs' ratios, and each side's peak memory.
+#   bench-open.sh [RUNS]    RUNS pairs per file (default 7)
+# The pictures are made once by make_bench_pictures, in build/bench-pictures/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-7}
+
+cmake --build build -j "$(nproc)" --target blacksquares opencv_find make_bench_pictures >/dev/null
+pictures=build/bench-pictures
+if [ ! -f "$pictures/a4_page.jpg" ]; then
+  mkdir -p "$pictures"
+  build/bench/make_bench_pictures "$pictures" >/dev/null
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# One timed run: appends "seconds peak-KiB" to a file.
+timed() {
+  local out=$1
+  shift
+  /usr/bin/time -f '%e %M' -a -o "$out" "$@" >/dev/null 2>"$scratch/stderr" ||
+    { cat "$scratch/stderr" >&2; exit 1; }
+}
+
+echo "| picture | blacksquares | OpenCV | ratio | peak, blacksquares | peak, OpenCV | goal |"
+echo "|---|---|---|---|---|---|---|"
+while IFS='|' read -r file options goal; do
+  : >"$scratch/ours"
+  : >"$scratch/peer"
+  for ((i = 0; i < runs; i++)); do
+    # shellcheck disable=SC2086 # options are words
+    if ((i % 2 == 0)); then
+      timed "$scratch/ours" env QT_QPA_PLATFORM=offscreen build/ui/blacksquares --find "$pictures/$file" $options
+      timed "$scratch/peer" build/bench/opencv_find $options "$pictures/$file"
+    else
+      timed "$scratch/peer" build/bench/opencv_find $options "$pictures/$file"
+      timed "$scratch/ours" env QT_QPA_PLATFORM=offscreen build/ui/blacksquares --find "$pictures/$file" $options
+    fi
+  done
+  /usr/bin/python3 - "$scratch/ours" "$scratch/peer" "$file${options:+ $options}" "$goal" <<'PY'
+import statistics, sys
+def runs(path):
+    return [tuple(map(float, line.split())) for line in open(path) if line.strip() and line[0].isdigit()]
+ours, peer = runs(sys.argv[1]), runs(sys.argv[2])
+ratio = statistics.median(o[0] / p[0] for o, p in zip(ours, peer))
+median = lambda rows, k: statistics.median(r[k] for r in rows)
+print(f"| `{sys.argv[3]}` | {median(ours, 0):.2f} s | {median(peer, 0):.2f} s | **{ratio:.2f}×** "
+      f"| {max(r[1] for r in ours) / 1024:.0f} MiB | {max(r[1] for r in peer) / 1024:.0f} MiB | ≤ {sys.argv[4]}× |")
+PY
+done <<'CASES'
+squares_100mp.bmp||0.5
+squares_100mp.png||0.6
+a4_page.png||0.6
+a4_page.jpg|--black-below 60|0.9
+CASES

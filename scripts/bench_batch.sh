@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# --find over many pictures in one command: 40 A4 pages at 300 dpi
+# (2480 x 3508, 8-bit colour with scanner noise, PNG) searched by one command
+# and by a shell loop of one-page runs, in turn, five times each; then the
+# peak memory of --jobs 1 and 2 over 100-megapixel pictures.
+#   bench_batch.sh [RUNS]    RUNS: rounds of each way (5)
+# Prints medians: pages a minute, the ratio, peak memory against the goal
+# N x 4.5 bytes a pixel + 40 MiB. The pages stay in build/bench-pages/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+
+scripts/install-deps.sh bench
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(nproc)" --target blacksquares make_scan_page >/dev/null
+program=build/ui/blacksquares
+pages=build/bench-pages
+mkdir -p "$pages"
+for i in $(seq -w 1 40); do
+  [ -s "$pages/page$i.png" ] || echo "$pages/page$i.png $i"
+done | xargs -r -n 2 -P "$(nproc)" build/bench/make_scan_page
+for i in 1 2 3 4; do
+  [ -s "$pages/large$i.png" ] || echo "$pages/large$i.png $i 10000 10000 0"
+done | xargs -r -n 5 -P 2 build/bench/make_scan_page
+
+calc() { awk "BEGIN { print $1 }"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Wall-clock seconds, and processor seconds (user + system) of the run and
+# all it started: on a machine busy with other work the wall clock shows
+# that work too, the processor time does not.
+timed() { /usr/bin/time -f '%e %U %S' -o "$timing" "$@" >/dev/null 2>&1; read -r wall user system <"$timing"; }
+timing=$(mktemp)
+trap 'rm -f "$timing"' EXIT
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+batchWall=() batchCpu=() loopWall=() loopCpu=()
+for _ in $(seq "$runs"); do
+  timed "$program" --find "$pages"/page*.png
+  batchWall+=("$wall") batchCpu+=("$(calc "$user + $system")")
+  timed bash -c 'for page in "$@"; do "$0" --find "$page"; done' "$program" "$pages"/page*.png
+  loopWall+=("$wall") loopCpu+=("$(calc "$user + $system")")
+done
+m() { printf '%s\n' "$@" | median; }
+bw=$(m "${batchWall[@]}") bc=$(m "${batchCpu[@]}") lw=$(m "${loopWall[@]}") lc=$(m "${loopCpu[@]}")
+echo "load average at the start: $load, processors: $(nproc)"
+printf 'one command, 40 pages:  %6.2f s  %5.0f pages a minute (goal 600), %.3f processor-s a page\n' \
+  "$bw" "$(calc "2400 / $bw")" "$(calc "$bc / 40")"
+printf 'loop of one-page runs:  %6.2f s  %5.0f pages a minute, %.3f processor-s a page\n' \
+  "$lw" "$(calc "2400 / $lw")" "$(calc "$lc / 40")"
+printf 'one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$lw / $bw")"
+
+for jobs in 1 2; do
+  peak=$(/usr/bin/time -v "$program" --find --jobs "$jobs" "$pages"/large*.png 2>&1 >/dev/null |
+         awk -F: '/Maximum resident set size/ { print $2 }')
+  printf -- '--jobs %d over four 100-megapixel pages: peak %4.0f MiB (goal %4.0f MiB)\n' "$jobs" \
+    "$(calc "$peak / 1024")" "$(calc "$jobs * 4.5 * 100000000 / 1048576 + 40")"
+done
