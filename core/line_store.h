@@ -31,6 +31,10 @@ public:
     // REQUIRES: 0 <= first, removed >= 0, first + removed <= Count().
     void Replace(int first, int removed, const std::vector<std::string>& lines);
 
+    // The buffer's bytes, replaced lines' old bytes included: at most about
+    // twice the bytes of the lines in use, and a few KB more.
+    std::size_t BufferBytes() const { return text_.size(); }
+
 private:
     struct TSpan {
         std::size_t offset;

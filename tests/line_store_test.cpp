@@ -46,6 +46,30 @@ TEST(LineStore, KeepsEveryLineThroughAppendsSetsReplacesAndRewrites) {
     ExpectLines(store, model);
 }
 
+// A line rewritten over and over, as the find list's last line is while
+// the user types: its old bytes are reclaimed, whichever verb replaced it.
+TEST(LineStore, ReclaimsReplacedLines) {
+    const struct {
+        const char* name;
+        void (*rewrite)(TLineStore&, const std::string&);
+    } cases[] = {
+        {"Set", [](TLineStore& s, const std::string& text) { s.Set(1, text); }},
+        {"Replace", [](TLineStore& s, const std::string& text) { s.Replace(1, 1, {text}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineStore store;
+        for (const char* line : {"first", "", "last"}) store.Append(line);
+        std::size_t largest = 0;
+        for (int k = 0; k < 100000; ++k) {
+            c.rewrite(store, std::string(100, static_cast<char>('a' + k % 26)));
+            largest = std::max(largest, store.BufferBytes());
+        }
+        ExpectLines(store, {"first", std::string(100, static_cast<char>('a' + 99999 % 26)), "last"});
+        EXPECT_LE(largest, 16384u);  // of 10 MB written through it
+    }
+}
+
 TEST(LineStore, HoldsEmptyLinesAndLinesWithAnyBytes) {
     TLineStore store;
     const std::string zero("a\0b", 3);

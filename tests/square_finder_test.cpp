@@ -267,6 +267,33 @@ TEST_P(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnRandomPictures) {
     EXPECT_GT(found, 40);  // the pictures above really do hold squares to find
 }
 
+// Every picture from 1 x 1 to 17 x 17, mostly black: the grid's edges,
+// the kernels' partial chunks and the fallbacks for pictures too small to
+// hold a square. The surface's buffer ends at its last pixel, so a read past
+// it is an error under the sanitizers.
+TEST_P(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnEverySmallPicture) {
+    std::mt19937 rnd(17);
+    int found = 0;
+    for (int width = 1; width <= 17; ++width)
+        for (int height = 1; height <= 17; ++height)
+            for (int round = 0; round < 4; ++round) {
+                TPixelSurface picture(width, height, kBlack);
+                for (int k = 0; k < round * width * height / 16; ++k) {
+                    const int x = static_cast<int>(rnd() % width), y = static_cast<int>(rnd() % height);
+                    picture.FillRect(x, y, x + 1, y + 1, rnd() % 2 ? kWhite : 0x00000100);
+                }
+                TStringPositionList expected({"find position"}), actual({"find position"});
+                const auto [tried, passed] = reference::Scan(picture, expected);
+                TScanStats stats;
+                ScanForSquares(picture, actual, stats);
+                ASSERT_EQ(actual.Lines(), expected.Lines()) << width << " x " << height << ", round " << round;
+                ASSERT_EQ(stats.probes, tried) << width << " x " << height;
+                ASSERT_EQ(stats.passed, passed) << width << " x " << height << ", round " << round;
+                found += actual.Count() - 1;
+            }
+    EXPECT_GT(found, 100);
+}
+
 // A grid row longer than the first reads' block of grid points, with squares
 // on both sides of the block's end and at the row's last grid points.
 TEST_P(ScanForSquaresProperties, AgreesAcrossLongGridRows) {

@@ -1,18 +1,12 @@
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "ui/Unit1.h"
 #include "ui/batch_run.h"
 #include "ui/command_line.h"
-#include "ui/picture_commands.h"
-#include "ui/picture_file.h"
-#include "ui/picture_input.h"
-#include "ui/run_setup.h"
 #include "ui/standard_streams.h"
 #include "ui/window_start.h"
 #include "ui/windowless_run.h"

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+
 std::unique_ptr<TRandomSource> MakeGenerator(std::optional<std::uint64_t> seed) {
     if (seed) return std::make_unique<TSeededRandomSource>(*seed);
     const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();

@@ -1,7 +1,10 @@
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,35 @@ TRun Run(const QStringList& arguments, const std::function<void()>& setUp = {}) 
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     if (program.exitStatus() != QProcess::NormalExit) return {-1, program.exitCode(), {}, err};
     return {program.exitCode(), 0, QString::fromLocal8Bit(program.readAllStandardOutput()), err};
+}
+
+// Starts the program's window on the test's own X server.
+void StartWindow(QProcess& program, const QStringList& arguments) {
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(BLACKSQUARES_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted());
+}
+
+// What the X screen shows where a new window stands, (182, 98) to
+// (1253, 744), against a window showing picture: the first pixel that
+// differs, or nothing. The create list must show its green face (the screen
+// is black where no window is); the lists cover the picture's top and are
+// otherwise left out.
+QString ScreenMismatch(const TPixelSurface& picture) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 182, 98, 1071, 646).toImage();
+    if (screen.size() != QSize(1071, 646)) return "no screen";
+    if (screen.pixelColor(520, 100) != QColor(192, 220, 192)) return "no window";
+    const QRect lists[] = {{428, 8, 185, 125}, {634, 8, 213, 123}};
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const QPoint inWindow(10 + x, 36 + y);
+            if (lists[0].contains(inWindow) || lists[1].contains(inWindow)) continue;
+            const QRgb rgb = screen.pixel(inWindow);
+            const auto shown = static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+            if (shown != picture.Pixel(x, y))
+                return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(picture.Pixel(x, y), 6, 16, QChar('0'));
+        }
+    return {};
 }
 
 // Puts the file open at fd in place of standard output.
@@ -109,6 +141,13 @@ private slots:
         QTest::newRow("lossy save") << QStringList{"--save", dir_.filePath("a.jpg")} << 2 << "a.jpg";
         QTest::newRow("two pictures, window") << QStringList{notes, notes} << 2 << "one picture";
         QTest::newRow("an empty file name") << QStringList{"--find", ""} << 2 << "empty";
+        // The ends of each range are allowed.
+        QTest::newRow("N 0") << QStringList{"--find", "--place", "0"} << 0 << "";
+        QTest::newRow("S 0") << QStringList{"--find", "--seed", "0"} << 0 << "";
+        QTest::newRow("S largest") << QStringList{"--find", "--seed", "18446744073709551615"} << 0 << "";
+        QTest::newRow("L 1") << QStringList{"--find", "--black-below", "1"} << 0 << "";
+        QTest::newRow("L 256") << QStringList{"--save", dir_.filePath("black.png"), "--black-below", "256"} << 0 << "";
+        QTest::newRow("S past the largest") << QStringList{"--find", "--seed", "18446744073709551616"} << 2 << "--seed";
         // Refused at once, before a first square: it would run for minutes and run out of memory.
         QTest::newRow("N over the limit") << QStringList{"--find", "--place", "1000001"} << 2 << "at most 1000000";
         QTest::newRow("N far over the limit") << QStringList{"--find", "--place", "2147483647"} << 2 << "at most 1000000";
@@ -123,7 +162,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, error);
         const TRun run = Run(arguments);
-        QCOMPARE(run.status, status);
+        QVERIFY2(run.status == status, qPrintable(run.err));
         if (status != 0) {
             QVERIFY2(run.err.startsWith("blacksquares: ") && run.err.count('\n') == 1, qPrintable(run.err));
             QVERIFY2(run.err.contains(error), qPrintable(run.err));
@@ -243,9 +282,26 @@ private slots:
         QVERIFY(found.size() > 350);
     }
 
+    // In the format that the name's extension says, whatever its letter
+    // case, and the program reads it back.
+    void savesWhatItPlacedAndFindsItAgain_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");  // of the file's bytes
+        QTest::newRow("bmp") << "placed.bmp" << QByteArray("BM");
+        QTest::newRow("BMP") << "PHOTO.BMP" << QByteArray("BM");
+        QTest::newRow("Bmp") << "Photo.Bmp" << QByteArray("BM");
+        QTest::newRow("png") << "placed.png" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("PNG") << "X.PNG" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("pNg") << "x.pNg" << QByteArray("\x89PNG\r\n\x1a\n");
+    }
     void savesWhatItPlacedAndFindsItAgain() {
-        const QString saved = dir_.filePath("placed.bmp");
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        const QString saved = dir_.filePath(name);
         QCOMPARE(Run({"--save", saved, "--place", "5", "--seed", "4"}).status, 0);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(start.size()), start);
         const TRun again = Run({"--find", saved});
         QCOMPARE(again.status, 0);
         QCOMPARE(again.out, Run({"--find", "--place", "5", "--seed", "4"}).out);
@@ -272,6 +328,35 @@ private slots:
         QCOMPARE(Run({"--find", picture}).out, QString());
         QCOMPARE(Run({"--find", "--black-below", "20", picture}).out, QString());  // red 20 is not below 20
         QCOMPARE(Run({"--find", "--black-below", "21", picture}).out, QString("20,20\n"));
+    }
+
+    // The options of a window run take effect as the window opens: what the
+    // X screen shows of the new window's picture.
+    void theWindowStartsWithTheOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("level");  // --black-below's
+        QTest::addColumn<bool>("squares");  // the three squares of seed 301
+        QTest::newRow("--place, --seed") << QStringList{"--place", "3", "--seed", "301"} << 1 << true;
+        // The built-in picture is black and white: only 256 changes it.
+        QTest::newRow("--black-below 256") << QStringList{"--black-below", "256"} << 256 << false;
+    }
+    void theWindowStartsWithTheOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, level);
+        QFETCH(bool, squares);
+        TPixelSurface expected = BuiltInPicture();
+        BlackenBelow(expected, level);
+        if (squares)
+            for (const QPoint& s : {QPoint(123, 244), QPoint(710, 409), QPoint(895, 367)})
+                expected.FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
+
+        QProcess program;
+        const auto end = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        StartWindow(program, arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), 15000);
     }
 
 private:

@@ -242,12 +242,28 @@ private slots:
         QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
     }
 
+    // Seeded, so that every run places the same squares; with these seeds no
+    // two of a run's squares overlap (where they do, a covered corner is
+    // rightly never found).
+    void findsWhatButton1Placed_data() {
+        QTest::addColumn<int>("seed");
+        for (int seed : {1, 2, 3, 4, 5, 301}) QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+    }
     void findsWhatButton1Placed() {
+        QFETCH(int, seed);
+        form_->UseGenerator(std::make_unique<TSeededRandomSource>(seed));
         for (int i = 0; i < 5; ++i) QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QStringList created = Lines(form_->Memo1).mid(1), found = Lines(form_->Memo2).mid(1);
-        created.removeDuplicates();
+        const QStringList created = Lines(form_->Memo1).mid(1), found = Lines(form_->Memo2).mid(1);
+        QCOMPARE(created.size(), 5);
+        QList<QPoint> corners;
+        for (const QString& line : created) corners << QPoint(line.section(',', 0, 0).toInt(), line.section(',', 1, 1).toInt());
+        for (int a = 0; a < 5; ++a)
+            for (int b = a + 1; b < 5; ++b)
+                QVERIFY2(qAbs(corners[a].x() - corners[b].x()) > kSquareSize || qAbs(corners[a].y() - corners[b].y()) > kSquareSize,
+                         "a seed whose squares touch");
         for (const QString& line : created) QVERIFY2(found.contains(line), qPrintable(line));
+        QCOMPARE(found.size(), 5);
     }
 
     void findsASquareHiddenUnderMemo1() {
@@ -415,6 +431,65 @@ private slots:
         QCOMPARE(form_->Button2->accessibleDescription(), form_->Button2->toolTip());
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
         QVERIFY(form_->Button2->toolTip().endsWith("Lines added: 0"));
+    }
+
+    // The time in the tooltip, in microseconds, is the title's in
+    // milliseconds. A picture on which many probes pass and no square lies
+    // takes long enough to tell the units apart: black, with a white line
+    // every ninth row and column.
+    void theFindButtonsTimeIsInMicroseconds() {
+        TPixelSurface picture(2000, 2000, kBlack);
+        for (int k = 0; k < 2000; k += 9) {
+            picture.FillRect(k, 0, k + 1, 2000, kWhite);
+            picture.FillRect(0, k, 2000, k + 1, kWhite);
+        }
+        form_->ShowPicture(std::move(picture), "grid");
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
+        const int milliseconds = qRound(form_->windowTitle().toDouble() * 1000);
+        const QRegularExpressionMatch time =
+            QRegularExpression("^Last search: ([0-9,]+) µs\n").match(form_->Button2->toolTip());
+        QVERIFY2(time.hasMatch(), qPrintable(form_->Button2->toolTip()));
+        const double microseconds = QString(time.captured(1)).remove(',').toDouble();
+        QVERIFY2(milliseconds >= 3, "too quick a search to tell the units apart");
+        QVERIFY2(qAbs(microseconds / 1000 - milliseconds) <= 1, qPrintable(form_->Button2->toolTip()));
+        QVERIFY(form_->Button2->toolTip().endsWith("Lines added: 0"));
+    }
+
+    // More squares outlined than are repainted one by one: when the cursor
+    // moves to a single line, every other frame is gone from the screen.
+    void framesOfManySquaresGoWhenTheCursorMoves() {
+        QList<QPoint> squares;
+        for (int i = 0; i < 14; ++i)
+            for (int j = 0; j < 5; ++j) squares << QPoint(30 + 40 * i, 200 + 40 * j);  // 70, far apart
+        for (const QPoint& s : squares) form_->Image1->Picture().FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(Lines(form_->Memo2).size(), 71);
+        QApplication::setActiveWindow(form_.get());
+        form_->Memo2->setFocus();
+        QTRY_VERIFY(form_->Memo2->hasFocus());
+
+        auto mismatch = [&](const QList<QPoint>& framed) -> QString {
+            const QImage screen = GrabFromScreen(*form_);
+            for (const QPoint& s : squares)
+                for (const QPoint& p : Ring(s)) {
+                    const QColor shown = screen.pixelColor(QPoint(10, 36) + p);
+                    const bool right = framed.contains(s) ? shown == kOutline
+                                                          : AsColourValue(shown.rgb()) == form_->Image1->Picture().Pixel(p.x(), p.y());
+                    if (!right) return QString("ring of %1,%2 at %3,%4: %5").arg(s.x()).arg(s.y()).arg(p.x()).arg(p.y()).arg(shown.name());
+                }
+            return {};
+        };
+        form_->Memo2->selectAll();
+        QTRY_COMPARE(form_->Image1->Outlines().size(), std::size_t{70});
+        QList<QPoint> all;
+        for (const QString& line : Lines(form_->Memo2).mid(1)) all << QPoint(line.section(',', 0, 0).toInt(), line.section(',', 1, 1).toInt());
+        QTRY_COMPARE(mismatch(all), QString());
+
+        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(3));
+        form_->Memo2->setTextCursor(cursor);
+        QCOMPARE(form_->Image1->Outlines().size(), std::size_t{1});
+        QTRY_COMPARE(mismatch({all[2]}), QString());
     }
 
 private:

@@ -59,6 +59,54 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+QByteArray PngBytes(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png;
+}
+
+QByteArray BigEndian32(quint32 n) {
+    QByteArray bytes(4, '\0');
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<char>(n >> (24 - 8 * k));
+    return bytes;
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data.
+QByteArray Chunk(const QByteArray& type, const QByteArray& data) {
+    return BigEndian32(static_cast<quint32>(data.size())) + type + data + BigEndian32(Crc32(type + data));
+}
+
+// A whole black PNG of this size, one bit a pixel: a 100-megapixel one is
+// some 12 KB, made in a moment.
+QByteArray BlackPng(QSize size) {
+    const QByteArray row = QByteArray(1 + (size.width() + 7) / 8, '\0');  // filter byte 0, then the pixels
+    const QByteArray zlib = qCompress(row.repeated(size.height()), 9).mid(4);  // less Qt's length prefix
+    const QByteArray header = BigEndian32(static_cast<quint32>(size.width())) +
+                              BigEndian32(static_cast<quint32>(size.height())) + QByteArray::fromHex("0100000000");
+    return QByteArray::fromHex("89504e470d0a1a0a") + Chunk("IHDR", header) + Chunk("IDAT", zlib) + Chunk("IEND", {});
+}
+
+// A black bitmap of this size; the file is sparse, its pixels all zeros.
+void WriteBlackBitmap(const QString& path, QSize size) {
+    const std::vector<std::uint8_t> one = EncodeBitmap(TPixelSurface(1, 1));
+    QByteArray header(reinterpret_cast<const char*>(one.data()), 54);
+    const qint64 rowBytes = (3 * static_cast<qint64>(size.width()) + 3) / 4 * 4;
+    const qint64 fileBytes = 54 + rowBytes * size.height();
+    auto put32 = [&header](int at, qint64 n) {
+        for (int k = 0; k < 4; ++k) header[at + k] = static_cast<char>(n >> (8 * k));
+    };
+    put32(2, fileBytes);
+    put32(18, size.width());
+    put32(22, size.height());
+    put32(34, fileBytes - 54);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(header), qint64(54));
+    QVERIFY(file.resize(fileBytes));
+}
+
 // A picture of noise with a black square in it: what a damaged file would
 // hide or invent.
 QImage Noise(int width, int height, QImage::Format format = QImage::Format_RGB32, quint32 seed = 7) {
@@ -267,6 +315,9 @@ private slots:
         QTest::newRow("bmp") << "saved.bmp";
         QTest::newRow("png") << "saved.png";
         QTest::newRow("capital letters") << "SAVED.PNG";
+        QTest::newRow("capital letters, bitmap") << "PHOTO.BMP";
+        QTest::newRow("mixed case") << "Saved.pNg";
+        QTest::newRow("mixed case, bitmap") << "Photo.bMp";
     }
     void savesAndReopensTheSamePixels() {
         QFETCH(QString, name);
@@ -277,14 +328,156 @@ private slots:
         WritePicture(picture, path);
         const TPixelSurface again = ReadPicture(path);
         QVERIFY(EncodeBitmap(again) == EncodeBitmap(picture));
-        if (name.endsWith(".bmp")) {  // byte for byte what the encoder writes
+        if (name.endsWith(".bmp", Qt::CaseInsensitive)) {  // byte for byte what the encoder writes
             const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
             QCOMPARE(FileBytes(path), QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size())));
         } else {  // a 24-bit PNG
+            QVERIFY(FileBytes(path).startsWith("\x89PNG\r\n\x1a\n"));
             QCOMPARE(QImage(path).format(), QImage::Format_RGB32);
             QCOMPARE(QImage(path).depth(), 32);
             QCOMPARE(FileBytes(path).at(25), char(2));  // colour type 2: RGB, 8 bits a channel
         }
+    }
+
+    // Straight (not premultiplied) alpha over white, rounded to the nearest:
+    // (v * a + 255 * (255 - a)) / 255. Each value below is worked by hand,
+    // e.g. alpha 128, red 1: (128 + 32385) / 255 = 127.502, so 128.
+    void compositesSemiTransparentPixelsOverWhite_data() {
+        QTest::addColumn<QColor>("pixel");  // straight red, green, blue and alpha
+        QTest::addColumn<ColourValue>("colour");
+        QTest::newRow("alpha 1") << QColor(0, 128, 255, 1) << ColourValue(0xFFFFFE);              // 254, 255, 255
+        QTest::newRow("alpha 64") << QColor(10, 200, 100, 64) << ColourValue(0xD8F1C2);          // 194, 241, 216
+        QTest::newRow("alpha 127") << QColor(1, 50, 254, 127) << ColourValue(0xFF9980);          // 128, 153, 255
+        QTest::newRow("alpha 128") << QColor(1, 0, 77, 128) << ColourValue(0xA67F80);            // 128, 127, 166
+        QTest::newRow("alpha 200") << QColor(3, 100, 255, 200) << ColourValue(0xFF8539);         // 57, 133, 255
+        QTest::newRow("alpha 254, near black") << QColor(0, 2, 9, 254) << ColourValue(0x0A0301);  // 1, 3, 10
+        QTest::newRow("alpha 255") << QColor(7, 0, 255, 255) << ColourValue(0xFF0007);
+        QTest::newRow("alpha 0") << QColor(7, 0, 0, 0) << ColourValue(0xFFFFFF);
+    }
+    void compositesSemiTransparentPixelsOverWhite() {
+        QFETCH(QColor, pixel);
+        QFETCH(ColourValue, colour);
+        QImage image(2, 1, QImage::Format_RGBA8888);  // straight alpha, as the PNG holds it
+        image.setPixel(0, 0, pixel.rgba());
+        image.setPixel(1, 0, qRgba(0, 0, 0, 255));
+        const QString path = dir_.filePath("alpha.png");
+        QVERIFY(image.save(path));
+        QCOMPARE(FileBytes(path).at(25), char(6));  // colour type 6: RGBA, 8 bits a channel
+        QCOMPARE(Row(ReadPicture(path)), (QList<ColourValue>{colour, kBlack}));
+        QCOMPARE(Row(DecodePicture(FileBytes(path))), (QList<ColourValue>{colour, kBlack}));
+    }
+
+    // A camera's portrait photo: stored 48 x 32 with a dark block at the top
+    // left, and an EXIF tag saying "turn 90 degrees clockwise to show"
+    // (orientation 6). Shown 32 x 48, the block at the top right.
+    void turnsAJpegAsItsExifOrientationSays() {
+        QImage stored(48, 32, QImage::Format_RGB32);
+        stored.fill(Qt::white);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) stored.setPixel(x, y, qRgb(0, 0, 0));
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(stored.save(&buffer, "jpg", 95));
+        }
+        // APP1 "Exif": a big-endian TIFF header and one IFD entry, tag 0x0112
+        // (orientation), type 3 (short), count 1, value 6.
+        const QByteArray exif = QByteArray("Exif\0\0", 6) +
+                                QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+        const QByteArray app1 = QByteArray::fromHex("ffe1") + BigEndian32(static_cast<quint32>(exif.size() + 2)).mid(2) + exif;
+        jpeg.insert(2, app1);  // right after the start of image
+        const QString path = dir_.filePath("portrait.jpg");
+        WriteBytes(path, jpeg);
+
+        const TPixelSurface shown = ReadPicture(path);
+        QCOMPARE(QSize(shown.Width(), shown.Height()), QSize(32, 48));
+        auto dark = [&shown](int x, int y) { return (shown.Pixel(x, y) & 0xFF) < 64; };
+        auto light = [&shown](int x, int y) { return (shown.Pixel(x, y) & 0xFF) > 192; };
+        QVERIFY(dark(24, 8));   // the block: top right
+        QVERIFY(light(8, 8));   // top left
+        QVERIFY(light(8, 40));  // bottom left
+        QVERIFY(light(24, 40));
+    }
+
+    // The bytes say what a file is, not its name.
+    void readsAFileByItsBytesWhateverItsName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bitmap");  // else a PNG
+        QTest::newRow("a bitmap named .png") << "picture.png" << true;
+        QTest::newRow("a bitmap with no extension") << "noext" << true;
+        QTest::newRow("a bitmap named .jpg") << "photo.jpg" << true;
+        QTest::newRow("a PNG named .bmp") << "picture.bmp" << false;
+        QTest::newRow("a PNG named .BMP") << "PICTURE.BMP" << false;
+        QTest::newRow("a PNG with no extension") << "noext" << false;
+    }
+    void readsAFileByItsBytesWhateverItsName() {
+        QFETCH(QString, name);
+        QFETCH(bool, bitmap);
+        TPixelSurface picture(5, 3);
+        picture.FillRect(1, 1, 2, 2, 0x00563412);
+        picture.FillRect(4, 2, 5, 3, kBlack);
+        const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
+        QImage image(5, 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(1, 1, qRgb(0x12, 0x34, 0x56));
+        image.setPixel(4, 2, qRgb(0, 0, 0));
+        const QByteArray bytes = bitmap ? QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()))
+                                        : PngBytes(image);
+        const QString path = dir_.filePath(name);
+        WriteBytes(path, bytes);
+        try {
+            QVERIFY(EncodeBitmap(ReadPicture(path)) == encoded);
+            // In memory, with the name's extension for a hint.
+            QVERIFY(EncodeBitmap(DecodePicture(bytes, QFileInfo(name).suffix().toLower().toLatin1())) == encoded);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+    // The largest picture, 100,000,000 pixels, is read whole; one row or
+    // column more is refused for its size (not for want of data: each file
+    // holds every pixel it declares).
+    void readsTheLargestPictureAndRefusesOnePixelMore_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("PNG, the largest") << "largest.png" << QSize(10000, 10000) << true;
+        QTest::newRow("PNG, a column more") << "wider.png" << QSize(10001, 10000) << false;
+        QTest::newRow("PNG, a row more") << "higher.png" << QSize(10000, 10001) << false;
+        QTest::newRow("bitmap, the largest") << "largest.bmp" << QSize(10000, 10000) << true;
+        QTest::newRow("bitmap, a row more") << "higher.bmp" << QSize(10000, 10001) << false;
+    }
+    void readsTheLargestPictureAndRefusesOnePixelMore() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(bool, read);
+        QCOMPARE(kMaxPicturePixels, std::uint64_t{10000} * 10000);
+        const QString path = dir_.filePath(name);
+        const bool png = name.endsWith(".png");
+        if (png)
+            WriteBytes(path, BlackPng(size));
+        else
+            WriteBlackBitmap(path, size);
+        if (read) {
+            TPixelSurface picture(0, 0);
+            try {
+                picture = ReadPicture(path);
+            } catch (const std::exception& e) {
+                QFAIL(e.what());
+            }
+            QCOMPARE(QSize(picture.Width(), picture.Height()), size);
+            QCOMPARE(picture.Pixel(0, 0), kBlack);
+            QCOMPARE(picture.Pixel(size.width() - 1, size.height() - 1), kBlack);
+        } else {
+            const QString why = Reason([&] { ReadPicture(path); });
+            QVERIFY2(why.contains("more than the largest picture"), qPrintable(why));
+            if (png) {
+                const QString inMemory = Reason([&] { DecodePicture(FileBytes(path)); });
+                QVERIFY2(inMemory.contains("more than the largest picture"), qPrintable(inMemory));
+            }
+        }
+        QFile::remove(path);
     }
 
     void refusesLossyFormatsAndKeepsTheOldFile() {
@@ -299,20 +492,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");  // null: make no file
         QTest::addColumn<QString>("reason");
-        const QImage small(8, 8, QImage::Format_RGB32);
-        QByteArray png;
-        {
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            small.save(&buffer, "png");
-        }
-        // A PNG whose header claims 20,000 x 20,000 pixels, checksum and all:
-        // refused from the header, before a byte of pixels is read.
-        QByteArray huge = png.left(33);
-        huge.replace(16, 8, QByteArray::fromHex("00004e2000004e20"));
-        const quint32 crc = Crc32(huge.mid(12, 17));
-        for (int k = 0; k < 4; ++k) huge[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
-        huge += png.mid(33);  // the small picture's data: the reader gets as far as the size
+        const QByteArray png = PngBytes(QImage(8, 8, QImage::Format_RGB32));
+        // A PNG whose header claims this size, checksum and all, followed by
+        // the small picture's data: refused from the header, before a byte
+        // of pixels is read.
+        auto claiming = [&png](int width, int height) {
+            QByteArray header = png.left(33);
+            header.replace(16, 8, BigEndian32(static_cast<quint32>(width)) + BigEndian32(static_cast<quint32>(height)));
+            header.replace(29, 4, BigEndian32(Crc32(header.mid(12, 17))));
+            return header + png.mid(33);
+        };
         QTest::newRow("no such file") << "missing.png" << QByteArray() << "no such file";
         QTest::newRow("a folder") << "folder" << QByteArray() << "folder";
         QTest::newRow("empty") << "empty.png" << QByteArray("") << "the file is empty";
@@ -320,9 +509,13 @@ private slots:
         QTest::newRow("text") << "notes.png" << QByteArray("hello, world\n") << "";
         QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "";
         QTest::newRow("truncated bitmap") << "cut.bmp" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
+        // Bitmaps go to the program's own strict reader by their bytes alone.
+        QTest::newRow("truncated bitmap named .png") << "cut.png" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
+        QTest::newRow("truncated bitmap, no extension") << "cut" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
         QTest::newRow("a bitmap in name only") << "fake.bmp" << QByteArray("hello, world\n") << "signature";
         QTest::newRow("a GIF named .bmp, cut short") << "fake.bmp" << QByteArray("GIF89a") << "the picture's data ends early";
-        QTest::newRow("too large") << "huge.png" << huge << "more than the largest picture";
+        QTest::newRow("too large") << "huge.png" << claiming(20000, 20000) << "more than the largest picture";
+        QTest::newRow("a column too many") << "wide.png" << claiming(10001, 10000) << "more than the largest picture";
     }
     void refusesWhatItCannotReadSayingWhy() {
         QFETCH(QString, name);

@@ -23,11 +23,13 @@
 #include <utility>
 
 #include "ui/Unit1.h"
+#include "ui/command_line.h"
 #include "ui/image_view.h"
 #include "ui/long_work.h"
 #include "ui/memo.h"
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
+#include "ui/window_start.h"
 
 namespace {
 
@@ -115,8 +117,22 @@ private slots:
         QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(BuiltInPicture()));
     }
 
+    // Scrolled to its far corner, the screen shows the picture's last pixels.
+    void aPictureLargerThanTheScreenScrolls_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("larger both ways") << QSize(2600, 1900);
+        QTest::newRow("tall and narrow") << QSize(40, 3000);
+        QTest::newRow("wide and low") << QSize(3000, 40);
+    }
     void aPictureLargerThanTheScreenScrolls() {
-        QVERIFY(form_->Pictures->Open(MakePicture(dir_, "large.png", {2600, 1900})));
+        QFETCH(QSize, size);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = size.height() - 8; y < size.height(); ++y)  // the bottom right corner: blue
+            for (int x = size.width() - 8; x < size.width(); ++x) image.setPixel(x, y, qRgb(0, 0, 255));
+        const QString path = dir_.filePath("large.png");
+        QVERIFY(image.save(path));
+        QVERIFY(form_->Pictures->Open(path));
         // Reading may outlast the window's patience and end later.
         QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
         const QRect available = form_->screen()->availableGeometry();
@@ -124,14 +140,48 @@ private slots:
         auto* scroller = qobject_cast<QScrollArea*>(form_->Image1->parentWidget()->parentWidget());
         QVERIFY(scroller);
         QCOMPARE(scroller->pos(), QPoint(10, 36));
-        QVERIFY(scroller->horizontalScrollBar()->maximum() > 0);
-        QVERIFY(scroller->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(scroller->horizontalScrollBar()->maximum() > 0, size.width() > 1000);
+        QCOMPARE(scroller->verticalScrollBar()->maximum() > 0, size.height() > 700);
         // The lists stay above the picture.
         QCOMPARE(form_->childAt(form_->Memo1->geometry().center()), form_->Memo1->viewport());
+
+        // Scrolled as far as the bars go, once the scroll area has settled.
+        auto shownAtTheCorner = [&]() -> QColor {
+            scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+            scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            const QPoint corner = form_->Image1->mapTo(form_.get(), QPoint(size.width() - 4, size.height() - 4));
+            if (!scroller->viewport()->rect().contains(scroller->viewport()->mapFrom(form_.get(), corner)))
+                return Qt::transparent;  // out of view
+            return form_->screen()->grabWindow(form_->winId(), corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0);
+        };
+        QTRY_COMPARE(shownAtTheCorner(), QColor(0, 0, 255));
 
         form_->Pictures->ShowBuiltIn();  // fits again: back where the layout has it
         QCOMPARE(form_->Image1->parentWidget(), form_.get());
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
+    }
+
+    // The command line's options hold for the window's whole run: a picture
+    // opened later is made black below the level too.
+    void startOptionsHoldForPicturesOpenedLater() {
+        TCommandLine options;
+        options.blackBelow = 21;
+        options.seed = 301;
+        options.place = 3;
+        StartWindow(*form_, options, [](const QString& reason) { QFAIL(qPrintable(reason)); });
+        QVERIFY2(form_->Memo1->toPlainText().endsWith("\n123,244\n895,367\n710,409"), qPrintable(form_->Memo1->toPlainText()));
+
+        QImage image(60, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 20; y < 30; ++y)
+            for (int x = 20; x < 30; ++x) image.setPixel(x, y, qRgb(20, 12, 3));
+        image.setPixel(40, 40, qRgb(21, 0, 0));  // red 21 is not below 21
+        const QString path = dir_.filePath("near-black.png");
+        QVERIFY(image.save(path));
+        QVERIFY(form_->Pictures->Open(path));
+        QCOMPARE(form_->Image1->Picture().Pixel(25, 25), kBlack);
+        QCOMPARE(form_->Image1->Picture().Pixel(40, 40), ColourValue(21));
     }
 
     void failuresLeaveEverythingAsItWas_data() {
