@@ -3,7 +3,8 @@
 # and window tests (window tests on a real X server, Xvfb) and the Debian
 # package made from that build (scripts/check-package.sh); the tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz
-# targets (clang's libFuzzer) for a bounded time, and their corpora replayed.
+# targets (clang's libFuzzer) for a bounded time, and their corpora replayed;
+# last, the package installed, run and removed in a clean Debian 12 root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -27,3 +28,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$jobs"
 scripts/fuzz.sh 30
 ctest --test-dir build-fuzz --output-on-failure
+
+# A clean Debian 12 root from the mirror apt uses here (a few minutes).
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" scripts/package-install-test.sh build/blacksquares_*.deb
