@@ -14,7 +14,7 @@ filter=${1:-.}
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 [ "$filter" = open ] && exec scripts/bench-open.sh
-[ "$filter" = batch ] && exec scripts/bench_batch.sh
+[ "$filter" = batch ] && exec scripts/bench-batch.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark view_benchmark
 
 results=build/bench-results
@@ -33,4 +33,4 @@ echo "Plot: docs/scan_times.png"
 scripts/bench-open.sh
 
 # --find over many pages at once, against a loop of one-page runs.
-scripts/bench_batch.sh
+scripts/bench-batch.sh

@@ -3,7 +3,7 @@
 # (2480 x 3508, 8-bit colour with scanner noise, PNG) searched by one command
 # and by a shell loop of one-page runs, in turn, five times each; then the
 # peak memory of --jobs 1 and 2 over 100-megapixel pictures.
-#   bench_batch.sh [RUNS]    RUNS: rounds of each way (5)
+#   bench-batch.sh [RUNS]    RUNS: rounds of each way (5)
 # Prints medians: pages a minute, the ratio, peak memory against the goal
 # N x 4.5 bytes a pixel + 40 MiB. The pages stay in build/bench-pages/.
 set -euo pipefail
