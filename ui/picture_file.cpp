@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "core/byte_source.h"
+#include "core/netpbm_check.h"
 #include "core/picture_decoder.h"
 #include "core/regular_file.h"
 
@@ -61,8 +62,22 @@ private:
     QStringList warnings_;
 };
 
+// The most bytes of a PBM, PGM or PPM file that are checked before Qt reads
+// it: the largest picture in plain text, three samples of "255 " a pixel.
+constexpr qint64 kMaxNetpbmBytes = 12 * static_cast<qint64>(kMaxPicturePixels) + (1 << 20);
+
 TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDecodeLimits& limits) {
-    QImageReader reader(&device, format);
+    // Qt's reader lets a sample above the file's largest value wrap round to
+    // another colour: those files are checked, whole, first.
+    const QByteArray head = device.peek(2);
+    QBuffer checked;
+    if (LooksLikeNetpbm({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())})) {
+        if (device.size() > kMaxNetpbmBytes) Fail(QString("a file of %1 bytes is larger than the largest picture").arg(device.size()));
+        checked.setData(device.readAll());
+        CheckNetpbmSamples({reinterpret_cast<const std::uint8_t*>(checked.data().constData()), static_cast<std::size_t>(checked.data().size())});
+        checked.open(QIODevice::ReadOnly);
+    }
+    QImageReader reader(checked.isOpen() ? static_cast<QIODevice*>(&checked) : &device, format);
     reader.setAutoTransform(true);  // as other viewers show it
     // Decoded at up to 8 bytes a pixel (16-bit channels with alpha).
     reader.setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(limits.maxPixels, kMaxPicturePixels) * 8 / (1 << 20) + 1));

@@ -697,6 +697,19 @@ private slots:
         QByteArray icon = QByteArray::fromHex("000001000100" "0e0e00000100 2000") + QByteArray(8, '\0');
         for (int k = 0; k < 4; ++k) icon[14 + k] = static_cast<char>(indexed.size() >> (8 * k));
         icon[18] = 22;  // the PNG follows the one entry
+        // A sample above the file's largest value: Qt's reader would scale it
+        // past 8 bits, where it wraps round to black.
+        const QString over = "the picture's data is damaged (a sample of ";
+        QByteArray raw = "P5 4 2 254\n" + QByteArray(8, '\x10');
+        raw[raw.size() - 1] = '\xff';
+        QTest::newRow("PGM sample above its largest") << "over.pgm" << raw << over + "255 where the largest is 254)";
+        QTest::newRow("plain PGM sample above its largest") << "over.pgm" << QByteArray("P2 2 2 255\n0 0\n0 256\n")
+                                                            << over + "256 where the largest is 255)";
+        QTest::newRow("16-bit PPM sample above its largest")
+            << "over.ppm" << QByteArray("P6 1 1 1000\n\x03\xe8\x03\xe8\x03\xe9", 18) << over + "1001 where the largest is 1000)";
+        QTest::newRow("plain PBM pixel neither 0 nor 1") << "nine.pbm" << QByteArray("P1 2 2\n0 1\n9 0\n")
+                                                         << "a pixel written as something other than 0 or 1";
+        QTest::newRow("plain PPM cut short") << "cut.ppm" << QByteArray("P3 2 1 255\n0 0 0 255 255\n") << "the picture's data ends early";
         QTest::newRow("icon with a PNG beyond its palette") << "palette.ico" << icon + indexed << "the picture's data is damaged";
     }
     void refusesDamagedFilesSayingWhy() {
