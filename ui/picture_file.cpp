@@ -19,6 +19,7 @@
 #include "core/netpbm_check.h"
 #include "core/picture_decoder.h"
 #include "core/regular_file.h"
+#include "core/xbm_check.h"
 
 namespace {
 
@@ -62,19 +63,24 @@ private:
     QStringList warnings_;
 };
 
-// The most bytes of a PBM, PGM or PPM file that are checked before Qt reads
-// it: the largest picture in plain text, three samples of "255 " a pixel.
-constexpr qint64 kMaxNetpbmBytes = 12 * static_cast<qint64>(kMaxPicturePixels) + (1 << 20);
+// The most bytes of a PBM, PGM, PPM or X bitmap file that are checked before
+// Qt reads it: the largest picture in plain text, three samples of "255 " a pixel.
+constexpr qint64 kMaxTextPictureBytes = 12 * static_cast<qint64>(kMaxPicturePixels) + (1 << 20);
 
 TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDecodeLimits& limits) {
-    // Qt's reader lets a sample above the file's largest value wrap round to
-    // another colour: those files are checked, whole, first.
-    const QByteArray head = device.peek(2);
+    // Qt's readers let a PBM, PGM or PPM sample above the file's largest
+    // value wrap round to another colour, and leave what an X bitmap lacks
+    // white: those files are checked, whole, first.
+    const QByteArray head = device.peek(64);
+    const std::span<const std::uint8_t> headBytes(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size()));
+    const bool netpbm = LooksLikeNetpbm(headBytes), xbm = LooksLikeXbm(headBytes);
     QBuffer checked;
-    if (LooksLikeNetpbm({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())})) {
-        if (device.size() > kMaxNetpbmBytes) Fail(QString("a file of %1 bytes is larger than the largest picture").arg(device.size()));
+    if (netpbm || xbm) {
+        if (device.size() > kMaxTextPictureBytes) Fail(QString("a file of %1 bytes is larger than the largest picture").arg(device.size()));
         checked.setData(device.readAll());
-        CheckNetpbmSamples({reinterpret_cast<const std::uint8_t*>(checked.data().constData()), static_cast<std::size_t>(checked.data().size())});
+        const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(checked.data().constData()), static_cast<std::size_t>(checked.data().size()));
+        if (netpbm) CheckNetpbmSamples(all);
+        else CheckXbmData(all);
         checked.open(QIODevice::ReadOnly);
     }
     QImageReader reader(checked.isOpen() ? static_cast<QIODevice*>(&checked) : &device, format);

@@ -710,6 +710,12 @@ private slots:
         QTest::newRow("plain PBM pixel neither 0 nor 1") << "nine.pbm" << QByteArray("P1 2 2\n0 1\n9 0\n")
                                                          << "a pixel written as something other than 0 or 1";
         QTest::newRow("plain PPM cut short") << "cut.ppm" << QByteArray("P3 2 1 255\n0 0 0 255 255\n") << "the picture's data ends early";
+        // Qt's X bitmap reader leaves the bytes a file lacks white.
+        const QByteArray xbm = "#define t_width 16\n#define t_height 4\nstatic char t_bits[] = {\n"
+                               "0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};\n";
+        QTest::newRow("X bitmap cut short") << "cut.xbm" << xbm.left(xbm.indexOf("0xff, 0xff, 0xff, 0xff};")) + "};\n"
+                                            << "the picture's data ends early";
+        QTest::newRow("X bitmap with no data") << "none.xbm" << xbm.left(xbm.indexOf('{')) << "the picture's data ends early";
         QTest::newRow("icon with a PNG beyond its palette") << "palette.ico" << icon + indexed << "the picture's data is damaged";
     }
     void refusesDamagedFilesSayingWhy() {
