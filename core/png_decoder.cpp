@@ -94,7 +94,11 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
         if (int e = spng_get_plte(c, &plte)) FailPng(e, stream);
-        if (plte.n_entries < (1u << ihdr.bit_depth)) palette = PaletteWords(plte, trnsError == 0 ? &trns : nullptr);
+        // Interlaced rows of packed indices do not come in a layout that
+        // libspng states: those images keep its colours.
+        const bool packedPasses = interlaced && ihdr.bit_depth < 8;
+        if (plte.n_entries < (1u << ihdr.bit_depth) && !packedPasses)
+            palette = PaletteWords(plte, trnsError == 0 ? &trns : nullptr);
     }
     const bool indices = !palette.empty();
     const int format = indices ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
