@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -7,6 +6,7 @@
 #include "ui/Unit1.h"
 #include "ui/batch_run.h"
 #include "ui/command_line.h"
+#include "ui/error_line.h"
 #include "ui/standard_streams.h"
 #include "ui/window_start.h"
 #include "ui/windowless_run.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv) try {
     QString error;
     const std::optional<TCommandLine> options = ParseCommandLine(app->arguments(), error);
     if (!options) {
-        std::fprintf(stderr, "blacksquares: %s\n", qPrintable(error));
+        PrintErrorLine(stderr, error);
         return 2;
     }
     if (options->help || options->helpAll) {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) try {
     TForm1 Form1;
     Form1.show();  // at once: a large picture is read with its progress showing
     StartWindow(Form1, *options, [&](const QString& reason) {
-        std::fprintf(stderr, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(options->picture)), qPrintable(reason));
+        PrintErrorLine(stderr, FileFailure(options->picture, reason));
         Form1.close();
         app->exit(1);
     });

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -20,6 +19,7 @@
 
 #include "core/square_ops.h"
 #include "ui/batch_output.h"
+#include "ui/error_line.h"
 #include "ui/picture_input.h"
 #include "ui/progress_line.h"
 
@@ -155,8 +155,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
         if (!report.error.empty()) {
             ++failed;
             progress.Hide();
-            std::fprintf(err, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(report.name)),
-                         report.error.c_str());
+            PrintErrorLine(err, FileFailure(report.name, QString::fromStdString(report.error)));
         }
         squares += report.lines.size();
         const std::string text = FormatReport(options.format, report, several);

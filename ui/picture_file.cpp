@@ -34,7 +34,9 @@ thread_local QStringList* collectedWarnings = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (collectedWarnings && type != QtDebugMsg && type != QtInfoMsg) {
+    // Qt's PNG reader passes libpng's warnings on as info, not as warnings.
+    const bool imageInfo = type == QtInfoMsg && context.category && std::strcmp(context.category, "qt.gui.imageio") == 0;
+    if (collectedWarnings && ((type != QtDebugMsg && type != QtInfoMsg) || imageInfo)) {
         collectedWarnings->append(message);
         return;
     }
@@ -64,11 +66,12 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDec
     reader.setAutoTransform(true);  // as other viewers show it
     // Decoded at up to 8 bytes a pixel (16-bit channels with alpha).
     reader.setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(limits.maxPixels, kMaxPicturePixels) * 8 / (1 << 20) + 1));
-    const QSize size = reader.size();  // from the header, when the format tells it
-    if (size.isValid()) CheckPixelCount(size, limits.maxPixels);
     QImage image;
     {
+        // Asking the size may decode already (an icon's embedded PNG, say).
         const TWarningsDuringRead read;
+        const QSize size = reader.size();  // from the header, when the format tells it
+        if (size.isValid()) CheckPixelCount(size, limits.maxPixels);
         if (!reader.read(&image)) Fail(reader.errorString());
         if (!read.Warnings().isEmpty()) Fail("the picture's data is damaged (" + read.Warnings().first() + ")");
     }

@@ -1,11 +1,11 @@
 #include "ui/windowless_run.h"
 
-#include <QDir>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "core/square_ops.h"
+#include "ui/error_line.h"
 #include "ui/picture_file.h"
 #include "ui/picture_input.h"
 #include "ui/picture_writer.h"
@@ -15,7 +15,7 @@
 namespace {
 
 int Fail(std::FILE* err, const QString& path, const char* reason) {
-    std::fprintf(err, "blacksquares: %s: %s\n", qPrintable(QDir::toNativeSeparators(path)), reason);
+    PrintErrorLine(err, FileFailure(path, QString::fromUtf8(reason)));
     return 1;
 }
 

@@ -156,6 +156,10 @@ private slots:
         QTest::newRow("Qt's options with --find") << QStringList{"-platform", "offscreen", "--find"} << 0 << "";
         QTest::newRow("Qt's options with --save") << QStringList{"--save", dir_.filePath("qt.png"), "-display", ":9", "-reverse"} << 0 << "";
         QTest::newRow("saving onto a FIFO") << QStringList{"--save", dir_.filePath("fifo.png")} << 1 << "fifo.png: not a regular file: it is a FIFO";
+        // A name's line breaks and terminal escapes never reach standard error raw.
+        QTest::newRow("a name with a line break") << QStringList{"--find", dir_.filePath("two\nlines\x1b[31m.png")} << 1
+                                                  << "two\\nlines\\x1b[31m.png: no such file";
+        QTest::newRow("a name with a line break, usage") << QStringList{"--save", "a\u2028b\r.jpg"} << 2 << "a\\u2028b\\r.jpg";
     }
     void exitStatuses() {
         QFETCH(QStringList, arguments);

@@ -684,6 +684,20 @@ private slots:
         QByteArray damaged = png;
         damaged[png.indexOf("IDAT") + 20] = static_cast<char>(damaged[png.indexOf("IDAT") + 20] ^ 0x55);
         QTest::newRow("PNG with a damaged byte") << "damaged.png" << damaged << "the PNG data is damaged";
+        // An icon holding a PNG whose pixels use a colour its palette lacks:
+        // Qt's PNG reader only mentions it, while the icon's size is asked.
+        QByteArray indices;
+        for (int y = 0; y < 14; ++y) {
+            indices += '\0';  // no filter
+            for (int x = 0; x < 14; ++x) indices += (x >= 2 && x < 12 && y >= 2 && y < 12) ? '\5' : '\0';
+        }
+        const QByteArray indexed = QByteArray::fromHex("89504e470d0a1a0a") +
+                                   Chunk("IHDR", BigEndian32(14) + BigEndian32(14) + QByteArray::fromHex("0803000000")) +
+                                   Chunk("PLTE", QByteArray(6, '\xff')) + Chunk("IDAT", qCompress(indices).mid(4)) + Chunk("IEND", {});
+        QByteArray icon = QByteArray::fromHex("000001000100" "0e0e00000100 2000") + QByteArray(8, '\0');
+        for (int k = 0; k < 4; ++k) icon[14 + k] = static_cast<char>(indexed.size() >> (8 * k));
+        icon[18] = 22;  // the PNG follows the one entry
+        QTest::newRow("icon with a PNG beyond its palette") << "palette.ico" << icon + indexed << "the picture's data is damaged";
     }
     void refusesDamagedFilesSayingWhy() {
         QFETCH(QString, name);

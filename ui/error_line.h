@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+// Writes "blacksquares: TEXT" and a line break to stream: always one line,
+// whatever TEXT holds. A file name may hold a line break or a terminal's
+// escape sequence; control characters are written as \n, \r, \t, \xHH or
+// \uHHHH instead, so that every failure stays one line a script can read
+// and nothing in a name can drive the terminal.
+void PrintErrorLine(std::FILE* stream, const QString& text);
+
+// "NAME: REASON" for a failure about the file at path, its name in the
+// system's own separators.
+QString FileFailure(const QString& path, const QString& reason);
+
+// text with its control characters escaped as PrintErrorLine writes them.
+QString OneLine(const QString& text);
