@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,10 +14,101 @@
 
 namespace {
 
+// giflib takes an LZW code that its table does not yet hold for some
+// pixels of its own making, and says nothing. This follows the image's
+// bytes as giflib reads them, reading the codes as giflib does (their
+// widths, clear codes, a full table), and notes such a code among those
+// that make the image's pixels. It needs only each entry's length.
+class TLzwCheck {
+public:
+    void Start(int minCodeSize, std::uint64_t pixels) {
+        if (minCodeSize < 1 || minCodeSize > 11) return;  // giflib refuses these itself
+        minSize_ = minCodeSize;
+        clear_ = 1 << minCodeSize;
+        pixelsLeft_ = pixels;
+        active_ = true;
+        blockLeft_ = 0;
+        bits_ = 0, bitCount_ = 0;
+        Clear();
+    }
+    bool Damaged() const { return damaged_; }
+
+    void Feed(const std::uint8_t* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count && active_; ++i) {
+            if (blockLeft_ == 0) {  // a sub-block's length; 0 ends the image's data
+                blockLeft_ = bytes[i];
+                active_ = blockLeft_ != 0;
+                continue;
+            }
+            --blockLeft_;
+            bits_ |= static_cast<std::uint32_t>(bytes[i]) << bitCount_;
+            for (bitCount_ += 8; active_ && bitCount_ >= width_;) {
+                const int code = static_cast<int>(bits_ & ((1u << width_) - 1));
+                bits_ >>= width_;
+                bitCount_ -= width_;
+                if (running_ < kMaxCode + 2 && ++running_ > widthEnd_ && width_ < 12) widthEnd_ <<= 1, ++width_;
+                Take(code);
+            }
+        }
+    }
+
+private:
+    static constexpr int kMaxCode = 4095;
+    static constexpr int kNone = -1;
+
+    void Clear() {
+        width_ = minSize_ + 1;
+        widthEnd_ = 1 << width_;
+        running_ = clear_ + 2;
+        tableEnd_ = clear_ + 2;
+        last_ = kNone;
+    }
+
+    void Take(int code) {
+        if (code == clear_) return Clear();
+        if (code == clear_ + 1) {  // the end of the data
+            active_ = false;
+            return;
+        }
+        const int slot = running_ - 2;  // the entry this code defines
+        std::uint32_t length = 1;
+        if (code > clear_) {
+            if (code < tableEnd_) {
+                length = lengths_[static_cast<std::size_t>(code)];
+            } else if (code == slot && last_ != kNone) {
+                length = LengthOf(last_) + 1;
+            } else {
+                damaged_ = true;
+                active_ = false;
+                return;
+            }
+        }
+        if (last_ != kNone && slot >= tableEnd_ && slot <= kMaxCode) {
+            lengths_[static_cast<std::size_t>(slot)] = LengthOf(last_) + 1;
+            tableEnd_ = slot + 1;
+        }
+        last_ = code;
+        if (length >= pixelsLeft_) active_ = false;  // what follows makes no pixel
+        pixelsLeft_ -= std::min<std::uint64_t>(length, pixelsLeft_);
+    }
+
+    std::uint32_t LengthOf(int code) const { return code < clear_ ? 1 : lengths_[static_cast<std::size_t>(code)]; }
+
+    bool active_ = false, damaged_ = false;
+    int minSize_ = 0, clear_ = 0, width_ = 0, widthEnd_ = 0, running_ = 0, tableEnd_ = 0, last_ = kNone;
+    std::uint32_t bits_ = 0;
+    int bitCount_ = 0;
+    std::size_t blockLeft_ = 0;
+    std::uint64_t pixelsLeft_ = 0;
+    std::array<std::uint32_t, kMaxCode + 1> lengths_{};
+};
+
 struct TStream {
     TBufferedReader reader;
     std::string readError;  // why the source failed, when it did
     bool ended = false;     // a read found fewer bytes than it asked for
+    std::uint8_t lastByte = 0;  // after the image descriptor: its LZW code size
+    TLzwCheck lzw;
 };
 
 int ReadFromSource(GifFileType* gif, GifByteType* buffer, int size) {
@@ -25,6 +117,8 @@ int ReadFromSource(GifFileType* gif, GifByteType* buffer, int size) {
         const auto wanted = static_cast<std::size_t>(std::max(size, 0));
         const std::size_t got = stream.reader.Read(buffer, wanted);
         stream.ended = stream.ended || got < wanted;
+        if (got > 0) stream.lastByte = buffer[got - 1];
+        stream.lzw.Feed(buffer, got);
         return static_cast<int>(got);
     } catch (const std::exception& e) {  // no exception may cross the C library
         stream.readError = e.what();
@@ -61,7 +155,7 @@ constexpr std::uint32_t kWhiteWord = TPixelSurface::kOpaque | kWhite;
 }  // namespace
 
 TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
-    TStream stream{TBufferedReader(source), {}, false};
+    TStream stream{TBufferedReader(source), {}, false, 0, {}};
     int error = 0;
     const std::unique_ptr<GifFileType, TCloseGif> file(DGifOpen(&stream, ReadFromSource, &error));
     if (!file) FailGif(error, stream);
@@ -91,6 +185,8 @@ TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
     const int left = image.Left, top = image.Top, width = image.Width, height = image.Height;
     if (width <= 0 || height <= 0 || left < 0 || top < 0 || left > screenWidth - width || top > screenHeight - height)
         FailDecoding("the GIF data is damaged (its image lies outside its screen)");
+    // The descriptor's last byte read is the LZW code size; the data follows.
+    stream.lzw.Start(stream.lastByte, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
     const ColorMapObject* colours = image.ColorMap ? image.ColorMap : gif->SColorMap;
     if (!colours || colours->ColorCount <= 0) FailDecoding("the GIF data is damaged (it has no colours)");
     std::vector<std::uint32_t> palette(256, 0);  // 0: a colour the palette lacks
@@ -110,6 +206,7 @@ TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
     for (int pass = 0; pass < passes; ++pass) {
         for (int r = image.Interlace ? starts[pass] : 0; r < height; r += image.Interlace ? steps[pass] : 1) {
             if (DGifGetLine(gif, line.data(), width) == GIF_ERROR) FailGif(gif->Error, stream);
+            if (stream.lzw.Damaged()) FailDecoding("the GIF's image data is damaged");
             std::uint32_t* out = picture.MutableRowWords(top + r) + left;
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t word = palette[line[static_cast<std::size_t>(x)]];

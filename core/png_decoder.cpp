@@ -48,12 +48,25 @@ std::uint32_t To8(std::uint16_t v) { return (v + 128u - (v >> 8)) >> 8; }
 constexpr std::array<int, 7> kPassStart{0, 4, 0, 2, 0, 1, 0};
 constexpr std::array<int, 7> kPassStep{8, 8, 4, 4, 2, 2, 1};
 
+// A short palette's colours as surface words laid over white; 0 for each
+// index that it lacks.
+std::vector<std::uint32_t> PaletteWords(const spng_plte& plte, const spng_trns* trns) {
+    std::vector<std::uint32_t> words(256, 0);
+    for (std::uint32_t i = 0; i < std::min(plte.n_entries, 256u); ++i) {
+        std::uint32_t r = plte.entries[i].red, g = plte.entries[i].green, b = plte.entries[i].blue;
+        const std::uint32_t a = trns && i < trns->n_type3_entries ? trns->type3_alpha[i] : 255u;
+        if (a != 255) r = OverWhite(r, a), g = OverWhite(g, a), b = OverWhite(b, a);
+        words[i] = TPixelSurface::kOpaque | b << 16 | g << 8 | r;
+    }
+    return words;
+}
+
 }  // namespace
 
 TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
-    // Each chunk's CRC already covers every byte of the compressed data; the
-    // stream's own Adler-32 over the decompressed bytes would check them twice.
-    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), &spng_ctx_free);
+    // The stream's Adler-32 is checked too: a CRC recomputed over altered
+    // data passes, the checksum of the decompressed bytes does not.
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
     if (!ctx) throw std::bad_alloc();
     TStream stream{TBufferedReader(source), {}};
     spng_ctx* c = ctx.get();
@@ -75,15 +88,29 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     if (trnsError != 0 && trnsError != SPNG_ECHUNKAVAIL) FailPng(trnsError, stream);
     const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
                        ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || trnsError == 0;
-    const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    // libspng turns an index beyond a short palette into a colour of its own
+    // making: such images come as indices, mapped here through the palette.
+    std::vector<std::uint32_t> palette;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
+        spng_plte plte{};
+        if (int e = spng_get_plte(c, &plte)) FailPng(e, stream);
+        // Interlaced rows of packed indices do not come in a layout that
+        // libspng states: those images keep its colours.
+        const bool packedPasses = interlaced && ihdr.bit_depth < 8;
+        if (plte.n_entries < (1u << ihdr.bit_depth) && !packedPasses)
+            palette = PaletteWords(plte, trnsError == 0 ? &trns : nullptr);
+    }
+    const bool indices = !palette.empty();
+    const int format = indices ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     if (int e = spng_decode_image(c, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) FailPng(e, stream);
 
     TPixelSurface picture = TPixelSurface::Unfilled(width, height);
     ReportTotal(limits.progress, static_cast<std::uint64_t>(height));
     // 8-bit rows in order land in the surface as they are: R, G, B, A bytes
     // are its words. Deep or interlaced rows pass through one row's buffer.
-    const bool direct = !deep && !interlaced;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * (deep ? 8 : 4);
+    const bool direct = !deep && !interlaced && !indices;
+    const std::size_t rowBytes = indices ? (static_cast<std::size_t>(width) * ihdr.bit_depth + 7) / 8
+                                         : static_cast<std::size_t>(width) * (deep ? 8 : 4);
     std::vector<std::uint16_t> row(direct ? 0 : 4 * static_cast<std::size_t>(width));
     for (int done = 0;; ++done) {
         spng_row_info info{};
@@ -95,6 +122,16 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
         if (e != 0 && e != SPNG_EOI) FailPng(e, stream);
         if (direct) {
             if (alpha) CompositeRowOverWhite(out, width);
+        } else if (indices) {
+            const int pass = interlaced ? std::clamp(info.pass, 0, 6) : 6;
+            const auto* packed = reinterpret_cast<const std::uint8_t*>(row.data());
+            const int depth = ihdr.bit_depth, perByte = 8 / depth, mask = (1 << depth) - 1;
+            for (int x = kPassStart[pass]; x < width; x += kPassStep[pass]) {
+                const int shift = 8 - depth * (x % perByte + 1);
+                const std::uint32_t word = palette[static_cast<std::size_t>((packed[x / perByte] >> shift) & mask)];
+                if (word == 0) FailDecoding("the PNG uses a colour its palette does not have");
+                out[x] = word;
+            }
         } else {
             const int pass = interlaced ? std::clamp(info.pass, 0, 6) : 6;
             for (int x = kPassStart[pass]; x < width; x += kPassStep[pass]) {

@@ -15,6 +15,7 @@ packages=(
   libbenchmark-dev         # benchmarks
   qt6-base-dev             # the window, and Qt Test for its tests
   libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
+  zlib1g-dev               # tests: damaged PNGs made with every CRC right
   libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
   libgif-dev               # GIF: giflib, which reports data that ends early
   pkg-config               # finds libspng
