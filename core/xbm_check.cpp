@@ -1,6 +1,7 @@
 #include "core/xbm_check.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 #include "core/picture_decoder.h"
@@ -39,6 +40,7 @@ void CheckXbmData(std::span<const std::uint8_t> file) {
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
     const long long width = Defined(text, "_width"), height = Defined(text, "_height");
     if (width < 0 || height < 0) return;  // no size: the reader's to refuse
+    if (width > INT_MAX || height > INT_MAX) return;  // too large: the size check refuses it
     const std::size_t open = text.find('{');
     if (open == std::string_view::npos) FailDecoding(kEndsEarly);
     const long long needed = (width + 7) / 8 * height;
