@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "ui/Unit1.h"
+#include "work_waits.h"
 #include "ui/command_line.h"
 #include "ui/image_view.h"
 #include "ui/memo.h"
@@ -279,7 +280,8 @@ private slots:
         TForm1 form;
         form.UseGenerator(std::make_unique<TSeededRandomSource>(9));
         form.PlaceSquares(400);
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QVERIFY(WorkEnded(form));
+        QVERIFY(ClickAndWait(form, form.Button2));
         QStringList found = form.Memo2->toPlainText().split('\n');
         found.removeFirst();  // the header
         QCOMPARE(run.out, found.join('\n') + '\n');

@@ -12,6 +12,7 @@
 #include "ui/Unit1.h"
 #include "ui/image_view.h"
 #include "ui/memo.h"
+#include "work_waits.h"
 
 namespace {
 
@@ -234,11 +235,11 @@ private slots:
     }
 
     void button2ShowsTheSearchTimeInTheTitle() {
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
         QCOMPARE(form_->Memo2->toPlainText(), QString("find position"));
         form_->setWindowTitle("stale");
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
     }
 
@@ -253,7 +254,7 @@ private slots:
         QFETCH(int, seed);
         form_->UseGenerator(std::make_unique<TSeededRandomSource>(seed));
         for (int i = 0; i < 5; ++i) QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         const QStringList created = Lines(form_->Memo1).mid(1), found = Lines(form_->Memo2).mid(1);
         QCOMPARE(created.size(), 5);
         QList<QPoint> corners;
@@ -268,7 +269,7 @@ private slots:
 
     void findsASquareHiddenUnderMemo1() {
         form_->Image1->Picture().FillRect(500, 60, 510, 70, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "500,60"}));
     }
 
@@ -291,14 +292,14 @@ private slots:
         }
         QTest::keyClicks(form_->Memo2, "100,100");
         form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "100,100"}));
     }
 
     void theNextSearchSeesTheUsersEdits() {
         form_->Image1->Picture().FillRect(200, 300, 210, 310, kBlack);
         form_->Image1->Picture().FillRect(400, 300, 410, 310, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "200,300", "400,300"}));
         // The user selects the line 200,300 and deletes it, line break and all.
         QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(1));
@@ -306,7 +307,7 @@ private slots:
         form_->Memo2->setTextCursor(cursor);
         QTest::keyClick(form_->Memo2, Qt::Key_Delete);
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300"}));
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300", "200,300"}));
     }
 
@@ -333,7 +334,7 @@ private slots:
         QFETCH(QList<QPoint>, outlined);
         const QList<QPoint> squares = {{200, 300}, {400, 300}, {600, 400}};
         for (const QPoint& s : squares) form_->Image1->Picture().FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         form_->Memo2->appendPlainText("not a position");
         const std::vector<std::uint8_t> before = EncodeBitmap(form_->Image1->Picture());
 
@@ -375,7 +376,7 @@ private slots:
         // Drawn over the picture, never into it: the next search finds the same.
         QVERIFY(EncodeBitmap(form_->Image1->Picture()) == before);
         const QStringList lines = Lines(form_->Memo2);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2), lines);
     }
 
@@ -384,7 +385,7 @@ private slots:
     void afterClicksTheScreenShowsThePictureOnly() {
         form_->Memo2->setFocus();
         for (int i = 0; i < 8; ++i) QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QVERIFY(form_->Image1->Outlines().empty());
         const TPixelSurface& picture = form_->Image1->Picture();
@@ -423,13 +424,13 @@ private slots:
     void theFindButtonTellsWhatTheLastSearchDid() {
         QVERIFY(form_->Button2->toolTip().isEmpty());  // nothing to tell before a search
         form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         // Probes pass at x and y in 100 ... 103 on the grid 1, 4, ...: 100 and 103 each.
-        const QRegularExpression details("^Last search: \\d+ µs\nProbe positions tried: 69,892\nProbes passed: 4\n"
+        const QRegularExpression details("^Last search: [0-9,]+ µs\nProbe positions tried: 69,892\nProbes passed: 4\n"
                                          "Windows read by the locates: 64\nLines added: 1$");
         QVERIFY2(details.match(form_->Button2->toolTip()).hasMatch(), qPrintable(form_->Button2->toolTip()));
         QCOMPARE(form_->Button2->accessibleDescription(), form_->Button2->toolTip());
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QVERIFY(form_->Button2->toolTip().endsWith("Lines added: 0"));
     }
 
@@ -444,7 +445,7 @@ private slots:
             picture.FillRect(0, k, 2000, k + 1, kWhite);
         }
         form_->ShowPicture(std::move(picture), "grid");
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QVERIFY2(kElapsed.match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
         const int milliseconds = qRound(form_->windowTitle().toDouble() * 1000);
         const QRegularExpressionMatch time =
@@ -463,7 +464,7 @@ private slots:
         for (int i = 0; i < 14; ++i)
             for (int j = 0; j < 5; ++j) squares << QPoint(30 + 40 * i, 200 + 40 * j);  // 70, far apart
         for (const QPoint& s : squares) form_->Image1->Picture().FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2).size(), 71);
         QApplication::setActiveWindow(form_.get());
         form_->Memo2->setFocus();

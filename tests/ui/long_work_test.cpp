@@ -12,6 +12,7 @@
 
 #include "core/square_ops.h"
 #include "ui/Unit1.h"
+#include "work_waits.h"
 #include "ui/image_view.h"
 #include "ui/long_work.h"
 #include "ui/memo.h"
@@ -83,7 +84,7 @@ private slots:
         // that holds one of them back.
         for (int x : {100, 300, 500}) form_->Image1->Picture().FillRect(x, 200, x + 10, 210, kBlack);
         form_->Image1->Picture().FillRect(700, 400, 710, 410, kBlack);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         form_->Memo2->appendPlainText("300,200");
         form_->Image1->Picture().FillRect(300, 300, 600, 580, kBlack);  // a dark patch: many squares
     }
@@ -120,7 +121,7 @@ private slots:
             QTest::keyClick(form_.get(), Qt::Key_Escape);
         else
             QTest::mouseClick(VisibleProgress(*form_)->findChild<QPushButton*>(), Qt::LeftButton);
-        QTRY_VERIFY(!form_->Work->Busy());
+        QVERIFY(WorkEnded(*form_));
         QVERIFY(Take(*form_) == before);
         QVERIFY(Unlocked(*form_));
         QCOMPARE(form_->findChild<QProgressDialog*>(), nullptr);
@@ -141,7 +142,7 @@ private slots:
         QVERIFY(form_->Work->Busy());
         QCOMPARE(form_->windowTitle(), QString("before"));
         held.Release();
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
+        QVERIFY(WorkEnded(*form_));
         QStringList expected;
         for (const std::string& line : direct.Lines()) expected << QString::fromStdString(line);
         QCOMPARE(Lines(form_->Memo2), expected);
@@ -164,7 +165,7 @@ private slots:
         QVERIFY(form_->Work->Busy());
         QCOMPARE(Lines(form_->Memo1), QStringList{"create position"});
         held.Release();
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
+        QVERIFY(WorkEnded(*form_));
         QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(expected));
         QCOMPARE(form_->Memo1->toPlainText().toStdString(), [&] {
             std::string all;
@@ -200,7 +201,7 @@ private slots:
 
         held.Release();
         QTRY_VERIFY_WITH_TIMEOUT(form.Image1->Picture().Width() == 1500, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Work->Busy(), 60000);
+        QVERIFY(WorkEnded(form));
         QVERIFY(failure.isEmpty());
         QCOMPARE(form.Image1->Picture().Pixel(0, 0), kBlack);
         TPixelSurface expected(1500, 900, kBlack);
@@ -224,7 +225,7 @@ private slots:
         options.picture = notes.fileName();
         QString failure;
         StartWindow(form, options, [&](const QString& reason) { failure = reason; });
-        QTRY_VERIFY(!failure.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!failure.isEmpty(), kWorkEndsWithinMs);
         QVERIFY(!form.Work->Busy());
     }
 

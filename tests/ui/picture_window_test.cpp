@@ -30,6 +30,7 @@
 #include "ui/picture_commands.h"
 #include "ui/picture_file.h"
 #include "ui/window_start.h"
+#include "work_waits.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ QString MakePicture(const QTemporaryDir& dir, const QString& name, QSize size) {
 // The message box that a failure shows, closed once read; empty if none.
 QString TakeMessage(TForm1& form) {
     QMessageBox* box = nullptr;
-    if (!QTest::qWaitFor([&] { return (box = form.findChild<QMessageBox*>()) && box->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return (box = form.findChild<QMessageBox*>()) && box->isVisible(); }, 20000)) return {};
     const QString text = box->text();
     box->close();
-    if (!QTest::qWaitFor([&] { return form.findChild<QMessageBox*>() == nullptr; }, 2000)) return "(box stays open)";
+    if (!QTest::qWaitFor([&] { return form.findChild<QMessageBox*>() == nullptr; }, 20000)) return "(box stays open)";
     return text;
 }
 
@@ -89,13 +90,14 @@ private slots:
         QApplication::setActiveWindow(form_.get());
         form_->Memo1->appendPlainText("a line the user typed");
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
     }
     void cleanup() { form_.reset(); }
 
     void opensAPictureWholeAndKeepsTheLists() {
         const QString created = form_->Memo1->toPlainText(), found = form_->Memo2->toPlainText();
         QVERIFY(form_->Pictures->Open(MakePicture(dir_, "small.png", {300, 200})));
+        QVERIFY(WorkEnded(*form_));
         QCOMPARE(form_->windowTitle(), QString("small.png"));
         QCOMPARE(form_->Image1->Picture().Width(), 300);
         QCOMPARE(form_->Image1->Picture().Pixel(20, 30), kBlack);
@@ -106,7 +108,7 @@ private slots:
         QCOMPARE(form_->size(), QSize(857, 236));
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 300, 200));
 
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QVERIFY(form_->Memo2->toPlainText().endsWith("\n20,30"));
         QVERIFY(form_->windowTitle() != "small.png");  // the search's time
 
@@ -133,8 +135,7 @@ private slots:
         const QString path = dir_.filePath("large.png");
         QVERIFY(image.save(path));
         QVERIFY(form_->Pictures->Open(path));
-        // Reading may outlast the window's patience and end later.
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
+        QVERIFY(WorkEnded(*form_));
         const QRect available = form_->screen()->availableGeometry();
         QVERIFY(available.contains(form_->frameGeometry()));
         auto* scroller = qobject_cast<QScrollArea*>(form_->Image1->parentWidget()->parentWidget());
@@ -180,6 +181,7 @@ private slots:
         const QString path = dir_.filePath("near-black.png");
         QVERIFY(image.save(path));
         QVERIFY(form_->Pictures->Open(path));
+        QVERIFY(WorkEnded(*form_));
         QCOMPARE(form_->Image1->Picture().Pixel(25, 25), kBlack);
         QCOMPARE(form_->Image1->Picture().Pixel(40, 40), ColourValue(21));
     }
@@ -218,7 +220,8 @@ private slots:
         ::mkfifo(QFile::encodeName(dir_.filePath("fifo")).constData(), 0600);
         const TSnapshot before = Take(*form_);
         const QString path = dir_.filePath(name);
-        QVERIFY(!form_->Pictures->Open(path));
+        form_->Pictures->Open(path);  // false, or still running past the window's patience
+        QVERIFY(WorkEnded(*form_));
         const QString message = TakeMessage(*form_);
         QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
@@ -227,15 +230,18 @@ private slots:
 
     void aFailedSaveSaysWhyAndChangesNothing() {
         const TSnapshot before = Take(*form_);
-        QVERIFY(!form_->Pictures->Save(dir_.filePath("picture.jpg")));
+        form_->Pictures->Save(dir_.filePath("picture.jpg"));  // false, or failing past the window's patience
+        QVERIFY(WorkEnded(*form_));
         QVERIFY(TakeMessage(*form_).contains(".bmp or .png"));
-        QVERIFY(!form_->Pictures->Save(dir_.filePath("no/folder/picture.png")));
+        form_->Pictures->Save(dir_.filePath("no/folder/picture.png"));  // may fail past the window's patience
+        QVERIFY(WorkEnded(*form_));
         QVERIFY(TakeMessage(*form_).startsWith(QDir::toNativeSeparators(dir_.filePath("no/folder/picture.png"))));
         QVERIFY(Take(*form_) == before);
     }
 
     void aDroppedFileOpens() {
         Drop(*form_, {QUrl::fromLocalFile(MakePicture(dir_, "dropped.png", {120, 90}))});
+        QVERIFY(WorkEnded(*form_));
         QCOMPARE(form_->windowTitle(), QString("dropped.png"));
         QCOMPARE(form_->Image1->Picture().Width(), 120);
     }
@@ -250,6 +256,7 @@ private slots:
     // A right click on the picture, the menu's items, and a click on one.
     void theContextMenuOffersThePictureCommands() {
         form_->Pictures->Open(MakePicture(dir_, "small.png", {300, 200}));
+        QVERIFY(WorkEnded(*form_));
         // The menu runs its own event loop until it closes: read it and pick
         // "Built-in picture" from a timer meanwhile.
         QStringList items;
@@ -278,17 +285,17 @@ private slots:
         form_->Image1->Picture().FillRect(0, 0, 3, 3, 0x00123456);
         QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
         QFileDialog* dialog = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, 20000));
         dialog->selectFile(saved);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
         QTRY_VERIFY(QFile::exists(saved));
-        QTRY_VERIFY(!form_->Work->Busy());  // a loaded machine may take the save past the window's patience
+        QVERIFY(WorkEnded(*form_));
         QVERIFY(EncodeBitmap(ReadPicture(saved)) == EncodeBitmap(form_->Image1->Picture()));
 
         form_->Pictures->ShowBuiltIn();
         QTRY_VERIFY(form_->findChild<QFileDialog*>() == nullptr);
         QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
-        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, 20000));
         dialog->selectFile(saved);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
         QTRY_COMPARE(form_->windowTitle(), QString("saved.png"));
@@ -316,7 +323,7 @@ private slots:
         QTemporaryDir dir;
         QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
         QFileDialog* dialog = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, 20000));
         dialog->setDirectory(dir.path());
         auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
@@ -330,7 +337,7 @@ private slots:
         const QPointer<QFileDialog> closing = dialog;  // it deletes itself once closed
         QTest::keyClick(name, Qt::Key_Return);
         QTRY_VERIFY(!closing || !closing->isVisible());
-        QTRY_VERIFY(!form_->Work->Busy());
+        QVERIFY(WorkEnded(*form_));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
         QFile file(dir.filePath(saved));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -11,6 +11,7 @@
 
 #include "core/square_ops.h"
 #include "ui/Unit1.h"
+#include "work_waits.h"
 #include "ui/image_view.h"
 #include "ui/long_work.h"
 #include "ui/memo.h"
@@ -199,8 +200,7 @@ private slots:
     void marksOutlinedSquaresAtFit() {
         form_->ShowPicture(LargePicture(), "large");
         QTest::keyClick(form_.get(), Qt::Key_0, Qt::ControlModifier);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(form_->Memo2->toPlainText().count('\n'), kCorners.size());
         form_->Memo2->setFocus();
         QTRY_VERIFY(form_->Memo2->hasFocus());
@@ -226,8 +226,7 @@ private slots:
     // The cursor moving to a square's line out of sight scrolls it into view.
     void scrollsToAnOutlinedSquareOutOfView() {
         form_->ShowPicture(LargePicture(), "large");
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->Work->Busy(), 60000);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
         QScrollArea* scroller = form_->Scroller();
         QVERIFY(scroller);
         QCOMPARE(scroller->horizontalScrollBar()->value(), 0);
