@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pixel_surface.h"
-#include "core/random_source.h"
-#include "core/square_ops.h"
+#include "core/picture/pixel_surface.h"
+#include "core/search/random_source.h"
+#include "core/search/square_size.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "position_texts.h"
-#include "ui/memo.h"
-#include "ui/memo_position_list.h"
+#include "window/memo.h"
+#include "window/memo_position_list.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/position_list.h"
+#include "core/lists/position_list.h"
 
 // The i-th of a run of distinct position texts: 0,0 1,0 ... 999,0 0,1 ...
 inline std::string NumberedPosition(int i) { return FormatPosition(i % 1000, i / 1000); }

@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "core/scan_kernels.h"
-#include "core/square_ops.h"
-#include "core/square_scan.h"
+#include "core/search/scan_kernels.h"
+#include "core/search/square_placer.h"
+#include "core/search/square_finder.h"
+#include "core/search/square_scan.h"
 #include "position_texts.h"
+#include "formats/built_in_picture.h"
+#include "core/search/square_size.h"
 
 #ifdef BLACKSQUARES_OPENCV
 #include <opencv2/core.hpp>

@@ -18,7 +18,8 @@
 #include <random>
 #include <vector>
 
-#include "core/pixel_surface.h"
+#include "core/picture/pixel_surface.h"
+#include "formats/bitmap_codec.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ runs=${1:-5}
 scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target blacksquares make_scan_page >/dev/null
-program=build/ui/blacksquares
+program=build/app/blacksquares
 pages=build/bench-pages
 mkdir -p "$pages"
 for i in $(seq -w 1 40); do

@@ -35,11 +35,11 @@ while IFS='|' read -r file options goal; do
   for ((i = 0; i < runs; i++)); do
     # shellcheck disable=SC2086 # options are words
     if ((i % 2 == 0)); then
-      timed "$scratch/ours" env QT_QPA_PLATFORM=offscreen build/ui/blacksquares --find "$pictures/$file" $options
+      timed "$scratch/ours" env QT_QPA_PLATFORM=offscreen build/app/blacksquares --find "$pictures/$file" $options
       timed "$scratch/peer" build/bench/opencv_find $options "$pictures/$file"
     else
       timed "$scratch/peer" build/bench/opencv_find $options "$pictures/$file"
-      timed "$scratch/ours" env QT_QPA_PLATFORM=offscreen build/ui/blacksquares --find "$pictures/$file" $options
+      timed "$scratch/ours" env QT_QPA_PLATFORM=offscreen build/app/blacksquares --find "$pictures/$file" $options
     fi
   done
   /usr/bin/python3 - "$scratch/ours" "$scratch/peer" "$file${options:+ $options}" "$goal" <<'PY'

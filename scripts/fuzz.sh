@@ -2,7 +2,7 @@
 # Runs every fuzz target of build-fuzz/ for SECONDS (default 30) each, from
 # its committed corpus. New inputs go to a scratch folder, so the committed
 # corpus changes only by hand: when a target fails, the input it saved (the
-# path is printed) belongs in tests/fuzz/corpus/<target>/.
+# path is printed) belongs in tests/formats/fuzz/corpus/<target>/.
 #   fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,9 +10,9 @@ seconds=${1:-30}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for corpus in tests/fuzz/corpus/*/; do
+for corpus in tests/formats/fuzz/corpus/*/; do
   name=$(basename "$corpus")
-  target="build-fuzz/tests/fuzz/${name}_fuzzer"
+  target="build-fuzz/tests/formats/fuzz/${name}_fuzzer"
   mkdir -p "$scratch/$name" "$scratch/failed"
   echo "Fuzzing $name for $seconds s"
   if ! "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \

@@ -13,9 +13,9 @@ echo "Screenshot with outlines: docs/outlined.png"
 # The window on an opened picture: one the program itself saved, with squares,
 # opened with three more placed by the same seed.
 picture="$(mktemp -d)/squares.png"
-build/ui/blacksquares --save "$picture" --place 40 --seed 11
+build/app/blacksquares --save "$picture" --place 40 --seed 11
 scripts/with-xvfb.sh bash -c '
-  QT_QPA_PLATFORM=xcb build/ui/blacksquares --place 3 --seed 2 "$1" & program=$!
+  QT_QPA_PLATFORM=xcb build/app/blacksquares --place 3 --seed 2 "$1" & program=$!
   trap "kill $program 2>/dev/null; wait $program 2>/dev/null" EXIT
   build/tools/grab_screen "$2" 182 98 1071 646
 ' run "$picture" "$PWD/docs/opened.png"

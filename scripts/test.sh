@@ -20,7 +20,7 @@ scripts/check-package.sh build
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLACKSQUARES_SANITIZE=ON \
   -DBLACKSQUARES_BENCH=OFF -DBLACKSQUARES_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-LSAN_OPTIONS="suppressions=$PWD/tests/ui/lsan.supp:print_suppressions=0" \
+LSAN_OPTIONS="suppressions=$PWD/tests/window/lsan.supp:print_suppressions=0" \
   scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLACKSQUARES_FUZZ=ON \

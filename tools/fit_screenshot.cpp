@@ -12,12 +12,12 @@
 #include <QTest>
 #include <cstdio>
 
-#include "core/square_ops.h"
-#include "ui/Unit1.h"
-#include "ui/image_view.h"
-#include "ui/long_work.h"
-#include "ui/memo.h"
-#include "ui/zoom_commands.h"
+#include "core/search/square_placer.h"
+#include "window/Unit1.h"
+#include "window/image_view.h"
+#include "window/long_work.h"
+#include "window/memo.h"
+#include "window/zoom_commands.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

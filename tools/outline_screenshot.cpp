@@ -11,8 +11,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "ui/Unit1.h"
-#include "ui/memo.h"
+#include "window/Unit1.h"
+#include "window/memo.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

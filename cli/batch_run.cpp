@@ -1,0 +1,187 @@
+#include "cli/batch_run.h"
+
+#include <unistd.h>
+
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/search/square_finder.h"
+#include "cli/batch_output.h"
+#include "cli/error_line.h"
+#include "files/picture_input.h"
+#include "cli/progress_line.h"
+
+namespace {
+
+struct TSearched {
+    TPictureReport report;
+    std::string elapsed;  // the search's time, as a single run shows it
+};
+
+TSearched Search(const QString& name, int blackBelow) {
+    TSearched result;
+    result.report.name = name;
+    try {
+        TPixelSurface picture = ReadNamedPicture(name);
+        BlackenBelow(picture, blackBelow);
+        result.report.width = picture.Width();
+        result.report.height = picture.Height();
+        TStringPositionList findList({"find position"});
+        result.elapsed = ScanForSquares(picture, findList);
+        result.report.lines = findList.Lines();
+        result.report.lines.erase(result.report.lines.begin());  // the header
+    } catch (const std::bad_alloc&) {
+        result.report.error = "not enough memory to hold the picture";
+    } catch (const std::exception& e) {
+        result.report.error = e.what();
+    } catch (...) {
+        result.report.error = "it could not be read";  // nothing escapes a worker
+    }
+    return result;
+}
+
+// The pictures' results as the workers finish them, until the writer takes
+// them in order. The workers take the next picture as they become free, so
+// at most as many pictures as workers are in memory at once.
+class TResults {
+public:
+    explicit TResults(const QStringList& names, int blackBelow) : names_(names), blackBelow_(blackBelow) {}
+
+    // A worker's loop: searches the next picture not taken until there are
+    // none, or the writer has stopped.
+    void Work() {
+        for (;;) {
+            const qsizetype index = next_.fetch_add(1);
+            if (index >= names_.size() || stopped_.load()) return;
+            TSearched searched = Search(names_[index], blackBelow_);
+            {
+                const std::lock_guard lock(mutex_);
+                finished_.emplace(index, std::move(searched));
+            }
+            ready_.notify_one();
+        }
+    }
+
+    // The result of picture index, once it is there; waiting, calls
+    // whileWaiting with the number of pictures finished about five times a
+    // second.
+    template <class TTick>
+    TSearched Take(qsizetype index, TTick whileWaiting) {
+        std::unique_lock lock(mutex_);
+        while (!finished_.contains(index)) {
+            const int done = static_cast<int>(index + static_cast<qsizetype>(finished_.size()));
+            lock.unlock();
+            whileWaiting(done);
+            lock.lock();
+            ready_.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished_.contains(index); });
+        }
+        const auto found = finished_.find(index);
+        TSearched searched = std::move(found->second);
+        finished_.erase(found);
+        return searched;
+    }
+
+    int Finished(qsizetype taken) {
+        const std::lock_guard lock(mutex_);
+        return static_cast<int>(taken + static_cast<qsizetype>(finished_.size()));
+    }
+
+    // Workers take no more pictures.
+    void Stop() { stopped_.store(true); }
+
+private:
+    const QStringList& names_;
+    const int blackBelow_;
+    std::atomic<qsizetype> next_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::map<qsizetype, TSearched> finished_;
+};
+
+bool Write(std::FILE* out, const std::string& text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+}  // namespace
+
+int AvailableProcessors() {
+    // On Linux, Qt counts the processors of the process's CPU affinity
+    // (sched_getaffinity), so taskset and cgroup cpusets are respected.
+    return std::max(1, QThread::idealThreadCount());
+}
+
+int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
+    const QStringList& names = options.pictures;
+    const int count = static_cast<int>(names.size());
+    const bool several = count > 1;
+    const auto start = std::chrono::steady_clock::now();
+    TProgressLine progress(several && isatty(fileno(err)) ? err : nullptr, count);
+    const bool outOnTerminal = isatty(fileno(out));
+
+    TResults results(names, options.blackBelow);
+    const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    try {
+        for (int i = 0; i < jobs; ++i) workers.emplace_back([&results] { results.Work(); });
+    } catch (const std::system_error& e) {
+        // Fewer workers than asked for still search every picture.
+        if (workers.empty()) {
+            std::fprintf(err, "blacksquares: cannot start a thread: %s\n", e.what());
+            return 1;
+        }
+    }
+
+    bool written = Write(out, FormatHeader(options.format));
+    int writeError = errno;
+    int failed = 0;
+    std::size_t squares = 0;
+    for (int i = 0; i < count && written; ++i) {
+        const TSearched searched = results.Take(i, [&](int done) { progress.Show(done); });
+        const TPictureReport& report = searched.report;
+        if (!report.error.empty()) {
+            ++failed;
+            progress.Hide();
+            PrintErrorLine(err, FileFailure(report.name, QString::fromStdString(report.error)));
+        }
+        squares += report.lines.size();
+        const std::string text = FormatReport(options.format, report, several);
+        if (!text.empty() && outOnTerminal) progress.Hide();
+        // Flushed a picture at a time: whoever reads the output sees each
+        // picture as soon as it is done.
+        written = Write(out, text) && std::fflush(out) == 0;
+        if (!written) writeError = errno;
+        if (!several && report.error.empty()) std::fprintf(err, "%s\n", searched.elapsed.c_str());
+        progress.Show(results.Finished(i + 1));
+    }
+    results.Stop();
+    workers.clear();  // joins them
+    progress.Hide();
+    if (written && std::fflush(out) != 0) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written) {
+        std::fprintf(err, "blacksquares: standard output: %s\n", std::strerror(writeError));
+        return 1;
+    }
+    if (several) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(err, "blacksquares: %d pictures, %zu squares, %d failed, %.2f s, %.0f pictures a minute\n", count,
+                     squares, failed, seconds, seconds > 0 ? count * 60 / seconds : 0.0);
+    }
+    return failed > 0 ? 1 : 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdio>
+
+#include "cli/command_line.h"
+
+// Runs --find over the named pictures (options.Batch()): up to options.jobs
+// pictures are read and searched at once, each on its own and with a fresh
+// find list, so that each finds exactly what a run of its own would. What
+// each picture gave goes to out in options.format, in the order the pictures
+// were named, as soon as those before it are written. A picture that cannot
+// be read gets one line on err naming it and the reason, and the others go
+// on. With several pictures, err gets a line summing up; when err is a
+// terminal, also a progress line, erased at the end. With one picture, the
+// search's elapsed text goes to err as in a single run.
+// Gives back the exit status: 0 every picture searched, 1 any not, or out
+// not written.
+int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err);
+
+// The processors this process may run on (its CPU affinity), at least 1.
+int AvailableProcessors();

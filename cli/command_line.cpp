@@ -1,0 +1,193 @@
+#include "cli/command_line.h"
+
+#include <QCommandLineParser>
+#include <limits>
+
+#include "files/picture_writer.h"
+
+namespace {
+
+const QCommandLineOption kFind("find", "Search the picture and print the position of each square found, one a line.");
+const QCommandLineOption kSave("save", "Write the picture (after placing squares) to FILE: .bmp or .png.", "FILE");
+const QCommandLineOption kPlace(
+    "place", QString("Place N random black squares first, as the button does (N at most %1).").arg(kMostSquaresPlaced), "N");
+const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S gives the same squares.", "S");
+const QCommandLineOption kFormat("format", "With --find: plain (x,y lines), csv or json (JSON Lines, one object a picture).", "F",
+                                 "plain");
+const QCommandLineOption kJobs("jobs", "With --find: search up to N pictures at once (default: one a processor).", "N");
+const QCommandLineOption kBlackBelow(
+    "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
+
+// The options that QApplication takes out of the arguments before the
+// program sees them. Without a window there is no QApplication: they are
+// accepted there and have no effect, so that one command line serves both.
+struct TQtOption {
+    const char* name;
+    const char* valueName;  // nullptr: takes no value
+    const char* description;
+};
+constexpr TQtOption kQtOptions[] = {
+    {"platform", "name", "Qt's platform plugin for the window: xcb, wayland, offscreen..."},
+    {"platformpluginpath", "path", "Where Qt looks for platform plugins."},
+    {"platformtheme", "name", "Qt's platform theme."},
+    {"plugin", "plugin", "Loads an additional Qt plugin."},
+    {"display", "display", "The X display to use."},
+    {"style", "style", "The widget style."},
+    {"stylesheet", "file", "A Qt style sheet for the window."},
+    {"session", "session", "The session to restore."},
+    {"name", "name", "The application's name for the window system."},
+    {"qwindowgeometry", "geometry", "The window's geometry."},
+    {"qwindowicon", "icon", "The window's icon."},
+    {"qwindowtitle", "title", "The window's title."},
+    {"dialogs", "mode", "xp or none: how Qt draws dialogs."},
+    {"reverse", nullptr, "Lays the window out right to left."},
+    {"widgetcount", nullptr, "Prints how many widgets were left at the end."},
+};
+
+// Describes the options; Qt's own ones appear in the help when helpAll.
+void Describe(QCommandLineParser& parser, bool helpAll) {
+    parser.setApplicationDescription(
+        "Places black 10 x 10 squares on a picture and searches it for them.\n"
+        "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
+    parser.addOptions({kFind, kFormat, kJobs, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addPositionalArgument("PICTURE",
+                                 "The picture to open (any format Qt reads); - reads standard input. "
+                                 "--find takes several.",
+                                 "[PICTURE...]");
+    for (const TQtOption& qt : kQtOptions) {
+        QCommandLineOption option(qt.name, qt.description);
+        if (qt.valueName) option.setValueName(qt.valueName);
+        if (!helpAll) option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // -platform, as Qt has it
+}
+
+// The options of --find over several pictures, and how many pictures the
+// other options allow.
+bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pictures, TCommandLine& options,
+                       QString& error) {
+    const bool oneOnly = parser.isSet(kPlace) || parser.isSet(kSeed) || parser.isSet(kSave);
+    if (pictures.size() > 1 && oneOnly) {
+        error = QString("--place, --seed and --save take one picture, not %1").arg(pictures.size());
+        return false;
+    }
+    if (pictures.size() > 1 && !options.find) {
+        error = QString("one picture at a time, not %1 (--find takes several)").arg(pictures.size());
+        return false;
+    }
+    if ((parser.isSet(kFormat) || parser.isSet(kJobs)) && !options.find) {
+        error = "--format and --jobs go with --find";
+        return false;
+    }
+    const QString format = parser.value(kFormat);
+    if (format == "csv") {
+        options.format = TOutputFormat::Csv;
+    } else if (format == "json") {
+        options.format = TOutputFormat::Json;
+    } else if (format != "plain") {
+        error = QString("--format needs plain, csv or json, not \"%1\"").arg(format);
+        return false;
+    }
+    // The csv and json lines name each picture: the built-in one has no
+    // name, and a picture with squares placed is not the file named.
+    if (options.format != TOutputFormat::Plain && (pictures.isEmpty() || oneOnly)) {
+        error = QString("--format %1 needs named pictures, without --place, --seed or --save").arg(format);
+        return false;
+    }
+    if (parser.isSet(kJobs)) {
+        bool ok = false;
+        const int jobs = parser.value(kJobs).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > kMaxJobs) {
+            error = QString("--jobs needs a whole number from 1 to %1, not \"%2\"").arg(kMaxJobs).arg(parser.value(kJobs));
+            return false;
+        }
+        options.jobs = jobs;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    Describe(parser, false);
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    TCommandLine options;
+    options.help = parser.isSet(help);
+    options.helpAll = parser.isSet("help-all");
+    options.version = parser.isSet(version);
+    options.find = parser.isSet(kFind);
+    options.save = parser.value(kSave);
+    if (parser.isSet(kSave) && !CanWritePicture(options.save)) {
+        error = QString("cannot save as \"%1\": the file name must end in .bmp or .png").arg(options.save);
+        return std::nullopt;
+    }
+    if (parser.isSet(kPlace)) {
+        bool ok = false;
+        const qlonglong n = parser.value(kPlace).toLongLong(&ok);
+        if (!ok || n < 0) {
+            error = QString("--place needs a whole number from 0 to %1, not \"%2\"").arg(kMostSquaresPlaced).arg(parser.value(kPlace));
+            return std::nullopt;
+        }
+        if (n > kMostSquaresPlaced) {
+            error = QString("--place takes at most %1 squares, not %2: each keeps a line of the create list in memory")
+                        .arg(kMostSquaresPlaced)
+                        .arg(n);
+            return std::nullopt;
+        }
+        options.place = static_cast<int>(n);
+    }
+    if (parser.isSet(kSeed)) {
+        bool ok = false;
+        const qulonglong s = parser.value(kSeed).toULongLong(&ok);
+        if (!ok || parser.value(kSeed).startsWith('-')) {
+            error = QString("--seed needs a whole number from 0 to %1, not \"%2\"")
+                        .arg(std::numeric_limits<std::uint64_t>::max())
+                        .arg(parser.value(kSeed));
+            return std::nullopt;
+        }
+        options.seed = s;
+    }
+    if (parser.isSet(kBlackBelow)) {
+        bool ok = false;
+        const int level = parser.value(kBlackBelow).toInt(&ok);
+        if (!ok || level < 1 || level > 256) {
+            error = QString("--black-below needs a whole number from 1 to 256, not \"%1\"").arg(parser.value(kBlackBelow));
+            return std::nullopt;
+        }
+        options.blackBelow = level;
+    }
+    const QStringList pictures = parser.positionalArguments();
+    if (!ParseBatchOptions(parser, pictures, options, error)) return std::nullopt;
+    if (pictures.contains(QString())) {
+        error = "the picture's file name is empty";  // a script's unset variable, most likely
+        return std::nullopt;
+    }
+    if (pictures.count("-") > 1) {
+        error = "standard input (-) can be read only once";
+        return std::nullopt;
+    }
+    if (!pictures.isEmpty()) options.picture = pictures.front();
+    options.pictures = pictures;
+    return options;
+}
+
+bool AsksForNoWindow(const QStringList& arguments) {
+    QString error;
+    const std::optional<TCommandLine> options = ParseCommandLine(arguments, error);
+    return !options || options->help || options->helpAll || options->version || options->Windowless();
+}
+
+QString CommandLineHelp(bool all) {
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    Describe(parser, all);
+    return parser.helpText();
+}

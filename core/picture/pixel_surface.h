@@ -1,0 +1,156 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+// A 24-bit colour, 0x00BBGGRR: red in the lowest byte.
+using ColourValue = std::uint32_t;
+inline constexpr ColourValue kBlack = 0x00000000u;
+inline constexpr ColourValue kWhite = 0x00FFFFFFu;
+// What every read outside the picture yields; it never equals a real colour.
+inline constexpr ColourValue kNoPixel = 0xFFFFFFFFu;
+
+// A rectangle of pixels: left <= x < right, top <= y < bottom.
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// A read-only view of a picture's pixels: the buffer's address and the size,
+// cheap to copy. Loops that read many pixels hold one by value, so that the
+// compiler keeps all three in registers instead of reloading them through a
+// reference after every write it cannot see through. Valid as long as the
+// picture it came from. Copyable.
+class TPixelView {
+public:
+    static constexpr std::uint32_t kColourMask = 0x00FFFFFFu;  // colour bits of a stored word
+
+    TPixelView(const std::uint32_t* words, int width, int height) : words_(words), width_(width), height_(height) {}
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The colour at (x, y), or kNoPixel for any (x, y) outside the picture.
+    ColourValue Pixel(int x, int y) const {
+        // One branch for both axes; negative values wrap to huge unsigned ones.
+        const bool inside = (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) &
+                            (static_cast<unsigned>(y) < static_cast<unsigned>(height_));
+        return inside ? words_[static_cast<std::size_t>(y) * width_ + x] & kColourMask : kNoPixel;
+    }
+
+    // Raw storage words of row y (see TPixelSurface), Width() of them.
+    // REQUIRES: 0 <= y < Height().
+    const std::uint32_t* RowWords(int y) const { return words_ + static_cast<std::size_t>(y) * width_; }
+
+private:
+    const std::uint32_t* words_;
+    int width_;
+    int height_;
+};
+
+// A fixed-size raster of 24-bit pixels: the only way the rest of the program
+// touches pixels. (0, 0) is the top-left pixel; x grows right, y grows down.
+//
+// Storage: one 32-bit word per pixel, rows top to bottom with no padding, each
+// word 0xFF000000 | colour. In memory, on a little-endian machine, that is the
+// bytes R, G, B, 0xFF: an RGBX image that a toolkit can wrap without copying.
+// The buffer never moves while the surface lives; a move hands it over whole.
+//
+// Move-only: a copy would also copy the change notice, which belongs to
+// whoever shows this picture.
+class TPixelSurface {
+public:
+    // The largest width or height: a row's bytes must fit an int (StrideBytes),
+    // and reads a few pixels past either edge must not overflow.
+    static constexpr int kMaxSide = INT_MAX / 4;  // 536,870,911
+
+    // A negative width or height counts as 0. Throws std::length_error for a
+    // side above kMaxSide, std::bad_alloc when the pixels do not fit in memory.
+    TPixelSurface(int width, int height, ColourValue colour = kWhite);
+
+    // A surface whose pixels are not yet written, for a decoder that writes
+    // every word of every row itself (through MutableRowWords) before anyone
+    // reads one: no fill to pay for, no page touched twice. Throws as the
+    // constructor does. A decoder that fails part way drops the surface.
+    static TPixelSurface Unfilled(int width, int height);
+
+    // A moved-from surface is 0 x 0.
+    TPixelSurface(TPixelSurface&& other) noexcept;
+    TPixelSurface& operator=(TPixelSurface&& other) noexcept;
+    TPixelSurface(const TPixelSurface&) = delete;
+    TPixelSurface& operator=(const TPixelSurface&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The colour at (x, y), or kNoPixel for any (x, y) outside the picture.
+    // Never fails, changes nothing; cheap enough to call once per pixel.
+    ColourValue Pixel(int x, int y) const { return View().Pixel(x, y); }
+
+    TPixelView View() const { return {words_.get(), width_, height_}; }
+
+    // Paints every pixel with left <= x < right and top <= y < bottom, clipped
+    // to the picture (any rectangle is safe, even inverted or far outside),
+    // then sends the change notice with the clipped rectangle. A pixel holds
+    // 24 bits, so the top byte of colour is dropped.
+    void FillRect(int left, int top, int right, int bottom, ColourValue colour);
+
+    // Paints the pixels of row y with colours, one per pixel, then sends the
+    // change notice with the row. The top byte of each colour is dropped.
+    // REQUIRES: 0 <= y < Height(), colours.size() == Width().
+    void SetRow(int y, std::span<const ColourValue> colours);
+
+    // Paints every pixel whose colour satisfies match with colour, then sends
+    // the change notice with the whole picture.
+    template <class TMatch>
+    void FillWhere(TMatch match, ColourValue colour) {
+        const std::uint32_t word = kOpaque | (colour & TPixelView::kColourMask);
+        std::uint32_t* const end = words_.get() + WordCount();
+        for (std::uint32_t* w = words_.get(); w != end; ++w)
+            if (match(static_cast<ColourValue>(*w & TPixelView::kColourMask))) *w = word;
+        if (notice_) notice_(TRect{0, 0, width_, height_});
+    }
+
+    // Called after every fill. Setting one notice replaces the other.
+    void SetChangeNotice(std::function<void()> notice);
+    // As above, but told which pixels may have changed (possibly none).
+    void SetChangeNotice(std::function<void(const TRect& changed)> notice);
+
+    // The whole buffer, for a toolkit image that wraps it.
+    const std::uint32_t* Words() const { return words_.get(); }
+    int StrideBytes() const { return width_ * static_cast<int>(sizeof(std::uint32_t)); }
+
+    // Row y's Width() words, for a decoder to write in place. Each word it
+    // leaves must be 0xFF000000 | colour; no change notice is sent.
+    // REQUIRES: 0 <= y < Height().
+    std::uint32_t* MutableRowWords(int y) { return words_.get() + static_cast<std::size_t>(y) * width_; }
+
+    static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the top byte of every stored word
+
+private:
+    struct TUnfilled {};
+    struct TFreeWords {
+        void operator()(std::uint32_t* words) const;
+    };
+    TPixelSurface(int width, int height, TUnfilled);
+    std::size_t WordCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<std::uint32_t[], TFreeWords> words_;
+    std::function<void(const TRect&)> notice_;
+};
+
+// Makes every pixel whose red, green and blue are all below level black:
+// level 1 changes nothing, level 256 makes every pixel black.
+// REQUIRES: 1 <= level <= 256.
+void BlackenBelow(TPixelSurface& picture, int level);

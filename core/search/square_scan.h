@@ -1,0 +1,199 @@
+#pragma once
+
+// The search, written once over any pixel reader so that a benchmark can run
+// the very same steps with reads that cost a call each.
+//
+// A reader offers Width(), Height(), Pixel(x, y), and two steps that it may
+// do its own way or leave to the helpers below:
+//   MarkFirstReads(y, count, onBlack): reads (1 + 3i, y) for 0 <= i < count
+//     and calls onBlack(i) for each that is black, in ascending i;
+//   Locate(cx, cy): as LocateSquare, reading all 100 pixels of each window.
+//
+// The probes' first reads are made a grid row at a time, where the picture's
+// rows lie in memory one after the other; then the probes that start on
+// black go on, in the search's order (by column, then row), from their
+// second read, stopping at the first that is not black. The probes that
+// pass are located last, in the same order, so that a reader offering
+// PrefetchLocate(cx, cy) can start loading a locate's rows a few locates
+// ahead: their cache misses overlap instead of queueing. Reads change
+// nothing, so the lines and their order are those of probing and locating
+// in turn.
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "core/lists/position_list.h"
+#include "core/search/scan_kernels.h"
+#include "core/search/square_finder.h"
+#include "core/picture/work_progress.h"
+
+namespace square_scan {
+
+// The grid's values along a side of size: 1, 4, ... while <= size - 5, and
+// at least the first (the search's loops test after the step).
+inline int GridCount(int size) { return size - 5 >= 4 ? 1 + (size - 6) / 3 : 1; }
+
+// Which probes of the grid start on black: a bit per grid point, each grid
+// column's bits together, so that they come out in the search's order.
+class TProbeStarts {
+public:
+    TProbeStarts(int columns, int rows)
+        : wordsPerColumn_((rows + 63) / 64), bits_(static_cast<std::size_t>(columns) * wordsPerColumn_) {}
+
+    void Set(int i, int j) { bits_[static_cast<std::size_t>(i) * wordsPerColumn_ + j / 64] |= std::uint64_t{1} << (j % 64); }
+
+    // Calls f(j) for every j set in column i, ascending.
+    template <class F>
+    void ForEachInColumn(int i, F f) const {
+        for (int w = 0; w < wordsPerColumn_; ++w)
+            for (std::uint64_t bits = bits_[static_cast<std::size_t>(i) * wordsPerColumn_ + w]; bits; bits &= bits - 1)
+                f(64 * w + std::countr_zero(bits));
+    }
+
+private:
+    int wordsPerColumn_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// MarkFirstReads by one Pixel call per grid point.
+template <class TReader, class F>
+void MarkFirstReadsByPixels(const TReader& reader, int y, int count, F onBlack) {
+    for (int i = 0; i < count; ++i)
+        if (reader.Pixel(1 + 3 * i, y) == kBlack) onBlack(i);
+}
+
+// Locate by one Window call per corner.
+template <class TReader>
+TCorner LocateByWindows(const TReader& reader, int cx, int cy) {
+    TCorner result;
+    for (int left = cx - 6; left <= cx - 3; ++left)
+        for (int top = cy - 6; top <= cy - 3; ++top)
+            if (reader.Window(left, top)) result = {left, top};  // the last one wins
+    return result;
+}
+
+// The probe's reads after its first, column by column, stopping at the first
+// that is not black.
+template <class TReader>
+bool RestOfProbePasses(const TReader& reader, int x, int y) {
+    for (int dx = 0; dx <= 6; dx += 3)
+        for (int dy = dx == 0 ? 3 : 0; dy <= 6; dy += 3)
+            if (reader.Pixel(x + dx, y + dy) != kBlack) return false;
+    return true;
+}
+
+// Locates the square near a passing probe and logs its corner once.
+template <class TReader>
+void LogSquareNear(const TReader& reader, int x, int y, TPositionList& findList) {
+    const TCorner corner = reader.Locate(x + 3, y + 3);
+    if (corner.x == -1) return;
+    const std::string text = FormatPosition(corner.x, corner.y);
+    if (findList.IndexOf(text) == -1) findList.Append(text);
+}
+
+// How many locates ahead their rows are requested.
+inline constexpr std::size_t kPrefetchAhead = 4;
+
+// How many locates between two reports of progress.
+inline constexpr std::size_t kLocatesPerReport = 1024;
+
+// Gives back how many probes passed (each located once). With progress,
+// reports grid rows marked, grid columns probed and locates made, and stops
+// with TCancelled when cancelled (findList may then hold some of the lines).
+template <class TReader>
+std::int64_t Scan(const TReader reader, TPositionList& findList, TWorkProgress* progress = nullptr) {  // a reader is a small value
+    const int columns = GridCount(reader.Width());
+    const int rows = GridCount(reader.Height());
+    std::uint64_t done = 0;
+    ReportTotal(progress, static_cast<std::uint64_t>(rows) + columns);
+    TProbeStarts starts(columns, rows);
+    for (int j = 0; j < rows; ++j) {
+        reader.MarkFirstReads(1 + 3 * j, columns, [&](int i) { starts.Set(i, j); });
+        ReportDone(progress, ++done);
+    }
+
+    std::vector<TCorner> passed;  // the probes that passed, in the search's order
+    for (int i = 0; i < columns; ++i) {
+        starts.ForEachInColumn(i, [&](int j) {
+            const int x = 1 + 3 * i, y = 1 + 3 * j;
+            if (RestOfProbePasses(reader, x, y)) [[unlikely]]
+                passed.push_back({x, y});
+        });
+        ReportDone(progress, ++done);
+    }
+
+    ReportTotal(progress, done + passed.size());
+    for (std::size_t k = 0; k < passed.size(); ++k) {
+        if (k % kLocatesPerReport == 0) ReportDone(progress, done + k);
+        if constexpr (requires { reader.PrefetchLocate(0, 0); }) {
+            if (k + kPrefetchAhead < passed.size())
+                reader.PrefetchLocate(passed[k + kPrefetchAhead].x + 3, passed[k + kPrefetchAhead].y + 3);
+        }
+        LogSquareNear(reader, passed[k].x, passed[k].y, findList);
+    }
+    ReportDone(progress, done + passed.size());
+    return static_cast<std::int64_t>(passed.size());
+}
+
+// Reads straight from the picture's buffer: Pixel is an inline load, and the
+// two inner loops run in the processor's widest kernels.
+class TDirectReader {
+public:
+    explicit TDirectReader(const TPixelSurface& picture, const TScanKernels& kernels = ActiveScanKernels())
+        : view_(picture.View()), kernels_(&kernels) {}
+
+    int Width() const { return view_.Width(); }
+    int Height() const { return view_.Height(); }
+    ColourValue Pixel(int x, int y) const { return view_.Pixel(x, y); }
+
+    // True when all 100 pixels of the 10 x 10 window at (left, top) are black.
+    bool Window(int left, int top) const {
+        std::uint32_t any = 0;  // every bit set in any pixel read
+        for (int i = 0; i < kSquareSize; ++i)
+            for (int j = 0; j < kSquareSize; ++j) any |= Pixel(left + i, top + j);
+        return any == kBlack;
+    }
+
+    template <class F>
+    void MarkFirstReads(int y, int count, F onBlack) const {
+        // Only a picture under 2 pixels wide or high has grid points outside it.
+        if (1 + 3 * (count - 1) >= Width() || y >= Height()) return MarkFirstReadsByPixels(*this, y, count, onBlack);
+        constexpr int kBlock = 1024;  // grid points per kernel call
+        std::uint64_t chunks[kBlock / 16];
+        const std::uint32_t* first = view_.RowWords(y) + 1;
+        for (int start = 0; start < count; start += kBlock) {
+            const int n = count - start < kBlock ? count - start : kBlock;
+            kernels_->markBlackEveryThird(first + 3 * start, n, chunks);
+            for (int c = 0; 16 * c < n; ++c)
+                for (std::uint64_t bits = chunks[c]; bits; bits &= bits - 1)
+                    onBlack(start + 16 * c + std::countr_zero(bits) / 3);
+        }
+    }
+
+    // Asks for the 13 rows that Locate(cx, cy) will read, without waiting.
+    void PrefetchLocate(int cx, int cy) const {
+        const int left = cx - 6, top = cy - 6;
+        if (left < 0 || top < 0 || left > Width() - 13 || top > Height() - 13) return;
+        for (int r = 0; r < 13; ++r) {
+            const std::uint32_t* row = view_.RowWords(top + r) + left;
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + 12);  // a row of 13 words may span two cache lines
+        }
+    }
+
+    TCorner Locate(int cx, int cy) const {
+        const int left = cx - 6, top = cy - 6;  // the 13 x 13 pixels that the 16 windows cover
+        if (left < 0 || top < 0 || left > Width() - 13 || top > Height() - 13) return LocateByWindows(*this, cx, cy);
+        const unsigned black = kernels_->blackWindows(view_.RowWords(top) + left, Width());
+        if (black == 0) return {};
+        const int last = std::bit_width(black) - 1;  // bit 4 * dl + dt: the last window in the search's order
+        return {left + last / 4, top + last % 4};
+    }
+
+private:
+    TPixelView view_;
+    const TScanKernels* kernels_;
+};
+
+}  // namespace square_scan

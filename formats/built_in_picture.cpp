@@ -1,0 +1,10 @@
+#include <cstdint>
+#include <span>
+
+#include "core/picture/pixel_surface.h"
+#include "formats/bitmap_codec.h"
+
+// The bytes of resources/picture.bmp, embedded at build time.
+extern const std::span<const std::uint8_t> kBuiltInPictureFile;
+
+TPixelSurface BuiltInPicture() { return DecodeBitmap(kBuiltInPictureFile); }

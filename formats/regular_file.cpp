@@ -1,0 +1,90 @@
+#include "formats/regular_file.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& reason) { throw std::runtime_error(reason); }
+
+const char* KindOf(mode_t mode);
+
+std::string ReasonForOpenError(const std::string& path, int error) {
+    switch (error) {
+    case ENOENT: {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return "the link leads to no file";
+        return "no such file";
+    }
+    case ENOTDIR: return "no such file (a part of the path is not a folder)";
+    case ELOOP: return "the links lead around in a loop";
+    case ENAMETOOLONG: return "the name is too long";
+    default: {
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            return std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+        return std::strerror(error);
+    }
+    }
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "neither file nor folder";
+}
+
+// Files of /proc and /sys say they are regular and 0 bytes long, then yield
+// endless or changing text.
+bool OnKernelFileSystem(int descriptor) {
+    struct statfs fs {};
+    if (::fstatfs(descriptor, &fs) != 0) return false;
+    return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+}
+
+}  // namespace
+
+TRegularFile::TRegularFile(const std::string& path) {
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; O_NOCTTY: a
+    // terminal named as a picture does not become ours.
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor_ < 0) Fail(ReasonForOpenError(path, errno));
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) {
+        const int error = errno;
+        ::close(descriptor_);
+        Fail(std::strerror(error));
+    }
+    std::string reason;
+    if (S_ISDIR(info.st_mode)) reason = "it is a folder, not a file";
+    else if (!S_ISREG(info.st_mode)) reason = std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+    else if (OnKernelFileSystem(descriptor_)) reason = "not a regular file (a file of the system's kernel)";
+    else if (info.st_size == 0) reason = "the file is empty";
+    if (!reason.empty()) {
+        ::close(descriptor_);
+        Fail(reason);
+    }
+    // Reads of a regular file never wait anyway; later ones should block as usual.
+    ::fcntl(descriptor_, F_SETFL, ::fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
+    size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+TRegularFile::~TRegularFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+TRegularFile::TRegularFile(TRegularFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_) {}
+
+int TRegularFile::Release() { return std::exchange(descriptor_, -1); }

@@ -1,0 +1,341 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+#include "files/picture_input.h"
+
+namespace {
+
+struct TRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+// Runs the program with no display, in dir, feeding it input on standard
+// input. stderrOnTerminal: standard error is a pseudo-terminal, read as the
+// terminal would show it the bytes (line ends become CR LF).
+TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, bool stderrOnTerminal = false) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir);
+    int master = -1, slave = -1;
+    if (stderrOnTerminal) {
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+        program.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
+    }
+    program.start(BLACKSQUARES_PROGRAM, arguments);
+    if (slave >= 0) close(slave);  // the child's copy is the only one left
+    program.write(input);
+    program.closeWriteChannel();
+    TRun run;
+    if (master >= 0) {
+        // Read the terminal as it is written: its buffer is small. Once the
+        // child is gone, reading the master fails (EIO).
+        char buffer[4096];
+        for (;;) {
+            pollfd wait{master, POLLIN, 0};
+            if (poll(&wait, 1, 60000) <= 0) break;
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            run.err.append(buffer, got);
+        }
+        close(master);
+    }
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return {};
+    run.status = program.exitCode();
+    run.out = program.readAllStandardOutput();
+    if (master < 0) run.err = program.readAllStandardError();
+    return run;
+}
+
+// The lines a terminal shows for text written to it: a carriage return
+// goes back to the line's start, ESC [ K erases from there to its end. The
+// last item is the line the cursor is left on.
+QList<QByteArray> Screen(const QByteArray& text) {
+    QList<QByteArray> lines{QByteArray()};
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QByteArray& line = lines.back();
+        if (text[i] == '\r') {
+            column = 0;
+        } else if (text[i] == '\n') {
+            lines.append(QByteArray());
+            column = 0;
+        } else if (text.mid(i, 3) == "\033[K") {
+            line.truncate(column);
+            i += 2;
+        } else {
+            if (column < line.size()) line[column] = text[i];
+            else line.append(text[i]);
+            ++column;
+        }
+    }
+    return lines;
+}
+
+// A white picture with black 10 x 10 squares at the given corners.
+void SavePicture(const QString& path, std::initializer_list<QPoint> corners, QSize size = {80, 50}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const QPoint corner : corners)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) image.setPixel(corner.x() + x, corner.y() + y, qRgb(0, 0, 0));
+    QVERIFY(image.save(path));
+}
+
+const QString kSpace = "two words.png";
+const QString kQuote = "comma, \"quote\".png";
+const QString kBlank = "blank.png";
+
+}  // namespace
+
+class BatchFindTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        SavePicture(dir_.filePath(kSpace), {{5, 6}, {40, 30}});
+        SavePicture(dir_.filePath(kQuote), {{60, 2}});
+        SavePicture(dir_.filePath(kBlank), {});
+        // Slow enough to read that the small pictures after it finish first.
+        SavePicture(dir_.filePath("large.png"), {{1500, 1000}}, {2000, 1500});
+        QFile broken(dir_.filePath("broken.png"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("no picture at all");
+    }
+
+    // Each format's bytes, with pictures named again and again so that
+    // eight workers finish them out of order.
+    void formats_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("summary");  // how standard error starts; empty: one picture's search time
+        const QStringList three{kSpace, kBlank, kQuote};
+        const QByteArray six = "blacksquares: 6 pictures, 6 squares, 0 failed, ";
+        QTest::newRow("plain, one picture") << QStringList{kSpace} << QByteArray("5,6\n40,30\n") << QByteArray();
+        QTest::newRow("plain") << three + three
+                               << QByteArray("two words.png:5,6\ntwo words.png:40,30\ncomma, \"quote\".png:60,2\n").repeated(2)
+                               << six;
+        QTest::newRow("plain, a large picture first")
+            << QStringList{"large.png", kSpace, kQuote, kSpace, kQuote, kSpace}
+            << "large.png:1500,1000\n" +
+                   QByteArray("two words.png:5,6\ntwo words.png:40,30\ncomma, \"quote\".png:60,2\n").repeated(2) +
+                   "two words.png:5,6\ntwo words.png:40,30\n"
+            << QByteArray("blacksquares: 6 pictures, 9 squares, 0 failed, ");
+        QTest::newRow("csv") << QStringList{"--format", "csv"} + three + three
+                             << "picture,x,y\r\n" +
+                                    QByteArray("two words.png,5,6\r\ntwo words.png,40,30\r\n"
+                                               "\"comma, \"\"quote\"\".png\",60,2\r\n")
+                                        .repeated(2)
+                             << six;
+        QTest::newRow("csv, no square") << QStringList{"--format", "csv", kBlank} << QByteArray("picture,x,y\r\n")
+                                        << QByteArray();
+        QTest::newRow("json") << QStringList{"--format", "json"} + three + three
+                              << QByteArray("{\"picture\":\"two words.png\",\"width\":80,\"height\":50,\"squares\":[[5,6],[40,30]]}\n"
+                                            "{\"picture\":\"blank.png\",\"width\":80,\"height\":50,\"squares\":[]}\n"
+                                            "{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n")
+                                     .repeated(2)
+                              << six;
+        QTest::newRow("json, one picture")
+            << QStringList{"--format", "json", kQuote}
+            << QByteArray("{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n")
+            << QByteArray();
+    }
+    void formats() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, summary);
+        for (const char* jobs : {"1", "8"}) {
+            const TRun run = Run(dir_.path(), QStringList{"--find", "--jobs", jobs} + arguments);
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.out, out);
+            if (!summary.isEmpty()) {
+                QVERIFY2(run.err.startsWith(summary) && run.err.count('\n') == 1, run.err);
+            } else {
+                QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\d\\n$").match(QString(run.err)).hasMatch(), run.err);
+            }
+        }
+    }
+
+    // The pictures that cannot be read are named on standard error, in
+    // order; the others are searched all the same.
+    void goesOnPastBrokenPictures_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("plain") << "plain" << QByteArray("comma, \"quote\".png:60,2\ncomma, \"quote\".png:60,2\n");
+        QTest::newRow("csv") << "csv"
+                             << QByteArray("picture,x,y\r\n\"comma, \"\"quote\"\".png\",60,2\r\n\"comma, \"\"quote\"\".png\",60,2\r\n");
+        QTest::newRow("json") << "json"
+                              << QByteArray("{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n"
+                                            "{\"picture\":\"broken.png\",\"error\":\"REASON\"}\n"
+                                            "{\"picture\":\"missing.png\",\"error\":\"no such file\"}\n"
+                                            "{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n");
+    }
+    void goesOnPastBrokenPictures() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, out);
+        const TRun run = Run(dir_.path(), {"--find", "--format", format, "--jobs", "3", kQuote, "broken.png", "missing.png", kQuote});
+        QCOMPARE(run.status, 1);
+        const QList<QByteArray> lines = run.err.split('\n');
+        QCOMPARE(lines.size(), 4);  // and nothing after the last line's end
+        QVERIFY2(lines[0].startsWith("blacksquares: broken.png: ") && lines[0].size() > 26, run.err);
+        QCOMPARE(lines[1], QByteArray("blacksquares: missing.png: no such file"));
+        QVERIFY2(lines[2].startsWith("blacksquares: 4 pictures, 2 squares, 2 failed, "), run.err);
+        QCOMPARE(run.out, QByteArray(out).replace("REASON", lines[0].mid(26)));
+    }
+
+    void readsStandardInput() {
+        QFile picture(dir_.filePath(kSpace));
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = picture.readAll();
+        QCOMPARE(Run(dir_.path(), {"--find", "-"}, bytes).out, QByteArray("5,6\n40,30\n"));
+        QCOMPARE(Run(dir_.path(), {"--find", kQuote, "-"}, bytes).out,
+                 QByteArray("comma, \"quote\".png:60,2\n-:5,6\n-:40,30\n"));
+        const TRun notPicture = Run(dir_.path(), {"--find", "-", kQuote}, "hello");
+        QCOMPARE(notPicture.status, 1);
+        QVERIFY2(notPicture.err.startsWith("blacksquares: -: "), notPicture.err);
+        QCOMPARE(notPicture.out, QByteArray("comma, \"quote\".png:60,2\n"));
+    }
+
+    // Standard input is read whole before it is decoded: never past its
+    // limit, and a file that says it is larger is not read at all.
+    void readsStandardInputWithinItsLimit_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asFile");
+        QTest::addColumn<QString>("error");  // empty: reads it all
+        for (const bool asFile : {false, true}) {
+            const QString kind = asFile ? "file, " : "pipe, ";
+            QTest::newRow(qPrintable(kind + "at the limit")) << QByteArray(1000, 'a') << asFile << "";
+            QTest::newRow(qPrintable(kind + "one byte more")) << QByteArray(1001, 'a') << asFile << "more than 1000 bytes";
+            QTest::newRow(qPrintable(kind + "empty")) << QByteArray() << asFile << "empty";
+        }
+    }
+    void readsStandardInputWithinItsLimit() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asFile);
+        QFETCH(QString, error);
+        int fd = -1;
+        if (asFile) {
+            QFile file(dir_.filePath("input"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+            file.close();
+            fd = open(qPrintable(file.fileName()), O_RDONLY);
+        } else {
+            int ends[2];
+            QVERIFY(pipe(ends) == 0);
+            QCOMPARE(write(ends[1], bytes.constData(), static_cast<std::size_t>(bytes.size())), bytes.size());
+            close(ends[1]);
+            fd = ends[0];
+        }
+        QVERIFY(fd >= 0);
+        try {
+            const QByteArray read = ReadAllOf(fd, 1000);
+            QVERIFY2(error.isEmpty(), "read past its limit");
+            QCOMPARE(read, bytes);
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(!error.isEmpty() && QString(e.what()).contains(error), e.what());
+            if (asFile && !bytes.isEmpty()) QCOMPARE(lseek(fd, 0, SEEK_CUR), 0);  // refused by its size, unread
+        }
+        close(fd);
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("two pictures, window") << QStringList{kSpace, kQuote} << "one picture";
+        QTest::newRow("two pictures, save") << QStringList{"--save", "x.png", kSpace, kQuote} << "--save";
+        QTest::newRow("two pictures, place") << QStringList{"--find", "--place", "1", kSpace, kQuote} << "--place";
+        QTest::newRow("two pictures, seed") << QStringList{"--find", "--seed", "1", kSpace, kQuote} << "--seed";
+        QTest::newRow("standard input twice") << QStringList{"--find", "-", kSpace, "-"} << "standard input";
+        QTest::newRow("no such format") << QStringList{"--find", "--format", "xml", kSpace} << "xml";
+        QTest::newRow("json without a picture") << QStringList{"--find", "--format", "json"} << "named pictures";
+        QTest::newRow("csv with place") << QStringList{"--find", "--format", "csv", "--place", "2", kSpace} << "--place";
+        QTest::newRow("format without find") << QStringList{"--format", "csv", kSpace} << "--find";
+        QTest::newRow("jobs without find") << QStringList{"--jobs", "2"} << "--find";
+        QTest::newRow("no jobs") << QStringList{"--find", "--jobs", "0", kSpace} << "--jobs";
+        QTest::newRow("too many jobs") << QStringList{"--find", "--jobs", "257", kSpace} << "--jobs";
+        QTest::newRow("jobs not whole") << QStringList{"--find", "--jobs", "two", kSpace} << "--jobs";
+        QTest::newRow("an empty name among others") << QStringList{"--find", kSpace, ""} << "empty";
+    }
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const TRun run = Run(dir_.path(), arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.startsWith("blacksquares: ") && run.err.count('\n') == 1 && run.err.contains(error.toUtf8()), run.err);
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // Output that cannot be written stops the run with one line saying why.
+    void saysWhenOutputFails() {
+        QProcess program;
+        program.setWorkingDirectory(dir_.path());
+        program.setStandardOutputFile("/dev/full");
+        program.start(BLACKSQUARES_PROGRAM, {"--find", "--format", "json", kSpace, kQuote});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(program.readAllStandardError(), QByteArray("blacksquares: standard output: No space left on device\n"));
+    }
+
+    // A name that is no UTF-8 still gives valid JSON (the bytes that are no
+    // UTF-8 become U+FFFD), and the picture counts as failed.
+    void namesThatAreNoUtf8GiveValidJson() {
+        QProcess shell;
+        shell.setWorkingDirectory(dir_.path());
+        shell.start("/bin/sh", {"-c", "exec \"$0\" --find --format json \"$(printf 'x\\377.png')\" \"$1\"",
+                                BLACKSQUARES_PROGRAM, kQuote});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 1);
+        const QList<QByteArray> lines = shell.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QJsonParseError error;
+        const QJsonObject first = QJsonDocument::fromJson(lines[0], &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(first.value("picture").toString(), QString("x\uFFFD.png"));
+        QVERIFY(first.contains("error"));
+        QVERIFY(QJsonDocument::fromJson(lines[1]).object().contains("squares"));
+    }
+
+    // On a terminal, standard error shows the pictures done as the run
+    // goes, in one line erased before the summary; elsewhere, only the
+    // summary.
+    void showsProgressOnlyOnATerminal() {
+        const QStringList arguments{"--find", "--jobs", "2", kSpace, "broken.png", kQuote};
+        const TRun onTerminal = Run(dir_.path(), arguments, {}, true);
+        QCOMPARE(onTerminal.status, 1);
+        QVERIFY2(QRegularExpression("^\r\033\\[K\\d of 3 pictures").match(QString(onTerminal.err)).hasMatch(), onTerminal.err);
+        // What stays on the screen: the failure and the summary, the
+        // progress line erased.
+        const QList<QByteArray> shown = Screen(onTerminal.err);
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown[0].startsWith("blacksquares: broken.png: "), onTerminal.err);
+        QVERIFY2(shown[1].startsWith("blacksquares: 3 pictures, 3 squares, 1 failed, "), onTerminal.err);
+        QCOMPARE(shown[2], QByteArray());
+
+        const TRun onPipe = Run(dir_.path(), arguments);
+        QCOMPARE(onPipe.out, onTerminal.out);
+        QVERIFY2(!onPipe.err.contains('\r') && !onPipe.err.contains("of 3") && onPipe.err.count('\n') == 2, onPipe.err);
+        QVERIFY2(Run(dir_.path(), {"--find", kSpace}, {}, true).err.indexOf("of 1") < 0, "a progress line for one picture");
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(BatchFindTest)
+#include "batch_find_test.moc"

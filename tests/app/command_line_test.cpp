@@ -1,0 +1,375 @@
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "window/Unit1.h"
+#include "tests/window/work_waits.h"
+#include "cli/command_line.h"
+#include "window/image_view.h"
+#include "window/memo.h"
+#include "window/picture_commands.h"
+#include "files/picture_file.h"
+#include "formats/bitmap_codec.h"
+#include "formats/built_in_picture.h"
+
+namespace {
+
+struct TRun {
+    int status = -1;
+    int signal = 0;  // the signal that ended it, if one did
+    QString out, err;
+};
+
+// Runs the program with no display at all: --find and --save need none.
+// setUp runs in the child just before the program starts (to change its
+// standard streams or limits).
+TRun Run(const QStringList& arguments, const std::function<void()>& setUp = {}) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    program.setProcessEnvironment(environment);
+    if (setUp) program.setChildProcessModifier(setUp);
+    program.start(BLACKSQUARES_PROGRAM, arguments);
+    if (!program.waitForFinished(60000)) return {};
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    if (program.exitStatus() != QProcess::NormalExit) return {-1, program.exitCode(), {}, err};
+    return {program.exitCode(), 0, QString::fromLocal8Bit(program.readAllStandardOutput()), err};
+}
+
+// Starts the program's window on the test's own X server.
+void StartWindow(QProcess& program, const QStringList& arguments) {
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(BLACKSQUARES_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted());
+}
+
+// What the X screen shows where a new window stands, (182, 98) to
+// (1253, 744), against a window showing picture: the first pixel that
+// differs, or nothing. The create list must show its green face (the screen
+// is black where no window is); the lists cover the picture's top and are
+// otherwise left out.
+QString ScreenMismatch(const TPixelSurface& picture) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 182, 98, 1071, 646).toImage();
+    if (screen.size() != QSize(1071, 646)) return "no screen";
+    if (screen.pixelColor(520, 100) != QColor(192, 220, 192)) return "no window";
+    const QRect lists[] = {{428, 8, 185, 125}, {634, 8, 213, 123}};
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const QPoint inWindow(10 + x, 36 + y);
+            if (lists[0].contains(inWindow) || lists[1].contains(inWindow)) continue;
+            const QRgb rgb = screen.pixel(inWindow);
+            const auto shown = static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+            if (shown != picture.Pixel(x, y))
+                return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(picture.Pixel(x, y), 6, 16, QChar('0'));
+        }
+    return {};
+}
+
+// Puts the file open at fd in place of standard output.
+void OutputTo(int fd) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+// Standard output into a pipe whose reading end is closed already.
+void OutputToAClosedPipe() {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(99);
+    close(ends[0]);
+    OutputTo(ends[1]);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLACKSQUARES_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<void()>)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QImage nearBlack(60, 60, QImage::Format_RGB32);
+        nearBlack.fill(Qt::white);
+        for (int y = 20; y < 30; ++y)
+            for (int x = 20; x < 30; ++x) nearBlack.setPixel(x, y, qRgb(20, 12, 3));
+        QVERIFY(nearBlack.save(dir_.filePath("near-black.png")));
+        QFile notPicture(dir_.filePath("notes.png"));
+        QVERIFY(notPicture.open(QIODevice::WriteOnly));
+        notPicture.write("hello");
+    }
+
+    void exitStatuses_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");  // what standard error's line holds
+        const QString notes = dir_.filePath("notes.png");
+        QVERIFY(QFile::exists(dir_.filePath("fifo.png")) || mkfifo(QFile::encodeName(dir_.filePath("fifo.png")).constData(), 0644) == 0);
+        QTest::newRow("nothing found") << QStringList{"--find"} << 0 << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "";
+        QTest::newRow("no such picture") << QStringList{"--find", dir_.filePath("missing.png")} << 1 << "missing.png: no such file";
+        QTest::newRow("not a picture") << QStringList{"--find", notes} << 1 << "notes.png: ";
+        QTest::newRow("nowhere to save") << QStringList{"--save", dir_.filePath("no/such.png")} << 1 << "such.png: ";
+        QTest::newRow("unknown option") << QStringList{"--find", "--bogus"} << 2 << "bogus";
+        QTest::newRow("unknown option, window") << QStringList{"--bogus"} << 2 << "bogus";
+        QTest::newRow("N not whole") << QStringList{"--find", "--place", "2.5"} << 2 << "--place";
+        QTest::newRow("N negative") << QStringList{"--find", "--place", "-1"} << 2 << "--place";
+        QTest::newRow("S not whole") << QStringList{"--find", "--seed", "x"} << 2 << "--seed";
+        QTest::newRow("L below 1") << QStringList{"--find", "--black-below", "0"} << 2 << "--black-below";
+        QTest::newRow("L above 256") << QStringList{"--find", "--black-below", "257"} << 2 << "--black-below";
+        QTest::newRow("lossy save") << QStringList{"--save", dir_.filePath("a.jpg")} << 2 << "a.jpg";
+        QTest::newRow("two pictures, window") << QStringList{notes, notes} << 2 << "one picture";
+        QTest::newRow("an empty file name") << QStringList{"--find", ""} << 2 << "empty";
+        // The ends of each range are allowed.
+        QTest::newRow("N 0") << QStringList{"--find", "--place", "0"} << 0 << "";
+        QTest::newRow("S 0") << QStringList{"--find", "--seed", "0"} << 0 << "";
+        QTest::newRow("S largest") << QStringList{"--find", "--seed", "18446744073709551615"} << 0 << "";
+        QTest::newRow("L 1") << QStringList{"--find", "--black-below", "1"} << 0 << "";
+        QTest::newRow("L 256") << QStringList{"--save", dir_.filePath("black.png"), "--black-below", "256"} << 0 << "";
+        QTest::newRow("S past the largest") << QStringList{"--find", "--seed", "18446744073709551616"} << 2 << "--seed";
+        // Refused at once, before a first square: it would run for minutes and run out of memory.
+        QTest::newRow("N over the limit") << QStringList{"--find", "--place", "1000001"} << 2 << "at most 1000000";
+        QTest::newRow("N far over the limit") << QStringList{"--find", "--place", "2147483647"} << 2 << "at most 1000000";
+        QTest::newRow("N over the limit, window") << QStringList{"--place", "2147483647"} << 2 << "at most 1000000";
+        QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "";
+        QTest::newRow("Qt's options with --find") << QStringList{"-platform", "offscreen", "--find"} << 0 << "";
+        QTest::newRow("Qt's options with --save") << QStringList{"--save", dir_.filePath("qt.png"), "-display", ":9", "-reverse"} << 0 << "";
+        QTest::newRow("saving onto a FIFO") << QStringList{"--save", dir_.filePath("fifo.png")} << 1 << "fifo.png: not a regular file: it is a FIFO";
+        // A name's line breaks and terminal escapes never reach standard error raw.
+        QTest::newRow("a name with a line break") << QStringList{"--find", dir_.filePath("two\nlines\x1b[31m.png")} << 1
+                                                  << "two\\nlines\\x1b[31m.png: no such file";
+        QTest::newRow("a name with a line break, usage") << QStringList{"--save", "a\u2028b\r.jpg"} << 2 << "a\\u2028b\\r.jpg";
+    }
+    void exitStatuses() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const TRun run = Run(arguments);
+        QVERIFY2(run.status == status, qPrintable(run.err));
+        if (status != 0) {
+            QVERIFY2(run.err.startsWith("blacksquares: ") && run.err.count('\n') == 1, qPrintable(run.err));
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
+    }
+
+    void helpAllListsQtsOptionsToo() {
+        const TRun help = Run({"--help"});
+        const TRun all = Run({"--help-all"});
+        QVERIFY(help.out.contains("--place <N>") && !help.out.contains("platform"));
+        QVERIFY(all.out.startsWith(help.out.section("\n\n", 0, 0)) && all.out.contains("--place <N>"));
+        QVERIFY2(all.out.contains("-platform <name>") && all.out.contains("-display <display>"), qPrintable(all.out));
+    }
+
+    void placeTakesUpToAMillionSquares_data() {
+        QTest::addColumn<QString>("n");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("none") << "0" << true;
+        QTest::newRow("the limit") << "1000000" << true;
+        QTest::newRow("one more") << "1000001" << false;
+        QTest::newRow("more than a 64-bit number") << "99999999999999999999" << false;
+    }
+    void placeTakesUpToAMillionSquares() {
+        QFETCH(QString, n);
+        QFETCH(bool, taken);
+        QString error;
+        const std::optional<TCommandLine> options = ParseCommandLine({"blacksquares", "--find", "--place", n}, error);
+        QCOMPARE(options.has_value(), taken);
+        QVERIFY2(taken || error.contains("1000000"), qPrintable(error));
+        if (taken) QCOMPARE(QString::number(options->place), n);
+    }
+
+    // Found lines that cannot be written are never lost unreported. A
+    // standard output closed at the start is not taken by a file of the
+    // program's. A pipe closed by its reader ends the run as it ends every
+    // filter: quietly, by SIGPIPE, unless the caller ignores that signal.
+    void aFailedWriteOfTheLinesSaysWhy_data() {
+        QTest::addColumn<std::function<void()>>("setUp");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("error");
+        const QStringList find{"--find", "--place", "3", "--seed", "301"};
+        const QString saved = dir_.filePath("closed-output.bmp");
+        QTest::newRow("closed") << std::function<void()>([] { close(STDOUT_FILENO); }) << find << 1 << 0
+                                << "blacksquares: standard output: Bad file descriptor\n";
+        QTest::newRow("closed, saving first") << std::function<void()>([] { close(STDOUT_FILENO); })
+                                              << (QStringList(find) << "--save" << saved) << 1 << 0
+                                              << "blacksquares: standard output: Bad file descriptor\n";
+        QTest::newRow("closed, nothing to write") << std::function<void()>([] { close(STDOUT_FILENO); })
+                                                  << QStringList{"--save", saved} << 0 << 0 << "";
+        QTest::newRow("all three closed") << std::function<void()>([] {
+            for (int fd = 0; fd <= 2; ++fd) close(fd);
+        }) << (QStringList(find) << "--save" << saved) << 1 << 0 << "";
+        QTest::newRow("full") << std::function<void()>([] { OutputTo(open("/dev/full", O_WRONLY)); }) << find << 1 << 0
+                              << "blacksquares: standard output: No space left on device\n";
+        QTest::newRow("closed pipe") << std::function<void()>([] {
+            OutputToAClosedPipe();
+            signal(SIGPIPE, SIG_DFL);
+        }) << find << -1 << int(SIGPIPE) << "";
+        QTest::newRow("closed pipe, SIGPIPE ignored") << std::function<void()>([] {
+            OutputToAClosedPipe();
+            signal(SIGPIPE, SIG_IGN);
+        }) << find << 1 << 0 << "blacksquares: standard output: Broken pipe\n";
+    }
+    void aFailedWriteOfTheLinesSaysWhy() {
+        QFETCH(std::function<void()>, setUp);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(int, signal);
+        QFETCH(QString, error);
+        const QString saved = dir_.filePath("closed-output.bmp");
+        QFile::remove(saved);
+        const TRun run = Run(arguments, setUp);
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.signal, signal);
+        QCOMPARE(run.err, error);
+        // A file opened on descriptor 1 would have taken the lines.
+        if (arguments.contains("--save")) QCOMPARE(QFileInfo(saved).size(), qint64(EncodeBitmap(ReadPicture(saved)).size()));
+    }
+
+    // Running out of memory ends the run with a reason, not an abort.
+    void runningOutOfMemorySaysSo() {
+        if (kSanitized) QSKIP("the sanitizers reserve more address space than any limit allows");
+        const auto limitMemory = [] {
+            const rlimit limit{150 << 20, 150 << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        };
+        if (Run({"--find"}, limitMemory).status != 0) QSKIP("the program needs more than 150 MiB to start here");
+        const TRun run = Run({"--find", "--place", "1000000"}, limitMemory);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, QString("blacksquares: not enough memory\n"));
+    }
+
+    // The same seed places the same squares everywhere: these are the
+    // corners that the seeded generator's defined draws give.
+    void placesTheSameSquaresForTheSameSeed() {
+        const TRun run = Run({"--find", "--place", "3", "--seed", "301"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QString("123,244\n710,409\n895,367\n"));
+        QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\d\\n$").match(run.err).hasMatch(), qPrintable(run.err));
+    }
+
+    // Standard output holds exactly the lines that the window's search adds.
+    void findsWhatTheWindowFinds() {
+        const TRun run = Run({"--find", "--place", "400", "--seed", "9"});
+        QCOMPARE(run.status, 0);
+
+        TForm1 form;
+        form.UseGenerator(std::make_unique<TSeededRandomSource>(9));
+        form.PlaceSquares(400);
+        QVERIFY(WorkEnded(form));
+        QVERIFY(ClickAndWait(form, form.Button2));
+        QStringList found = form.Memo2->toPlainText().split('\n');
+        found.removeFirst();  // the header
+        QCOMPARE(run.out, found.join('\n') + '\n');
+        QVERIFY(found.size() > 350);
+    }
+
+    // In the format that the name's extension says, whatever its letter
+    // case, and the program reads it back.
+    void savesWhatItPlacedAndFindsItAgain_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");  // of the file's bytes
+        QTest::newRow("bmp") << "placed.bmp" << QByteArray("BM");
+        QTest::newRow("BMP") << "PHOTO.BMP" << QByteArray("BM");
+        QTest::newRow("Bmp") << "Photo.Bmp" << QByteArray("BM");
+        QTest::newRow("png") << "placed.png" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("PNG") << "X.PNG" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("pNg") << "x.pNg" << QByteArray("\x89PNG\r\n\x1a\n");
+    }
+    void savesWhatItPlacedAndFindsItAgain() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        const QString saved = dir_.filePath(name);
+        QCOMPARE(Run({"--save", saved, "--place", "5", "--seed", "4"}).status, 0);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(start.size()), start);
+        const TRun again = Run({"--find", saved});
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, Run({"--find", "--place", "5", "--seed", "4"}).out);
+        QCOMPARE(again.out.count('\n'), 5);
+    }
+
+    // The window comes up at once, then the picture turns out unreadable:
+    // its one line on standard error, and the program ends with 1.
+    void aWindowOnAPictureThatCannotBeReadEndsWithItsReason() {
+        QProcess program;
+        program.start(BLACKSQUARES_PROGRAM, {dir_.filePath("notes.png")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(err.startsWith("blacksquares: " + QDir::toNativeSeparators(dir_.filePath("notes.png")) + ": ") &&
+                     err.count('\n') == 1,
+                 qPrintable(err));
+        QVERIFY(program.readAllStandardOutput().isEmpty());
+    }
+
+    void blackBelowTakesNearBlackForBlack() {
+        const QString picture = dir_.filePath("near-black.png");
+        QCOMPARE(Run({"--find", picture}).out, QString());
+        QCOMPARE(Run({"--find", "--black-below", "20", picture}).out, QString());  // red 20 is not below 20
+        QCOMPARE(Run({"--find", "--black-below", "21", picture}).out, QString("20,20\n"));
+    }
+
+    // The options of a window run take effect as the window opens: what the
+    // X screen shows of the new window's picture.
+    void theWindowStartsWithTheOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("level");  // --black-below's
+        QTest::addColumn<bool>("squares");  // the three squares of seed 301
+        QTest::newRow("--place, --seed") << QStringList{"--place", "3", "--seed", "301"} << 1 << true;
+        // The built-in picture is black and white: only 256 changes it.
+        QTest::newRow("--black-below 256") << QStringList{"--black-below", "256"} << 256 << false;
+    }
+    void theWindowStartsWithTheOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, level);
+        QFETCH(bool, squares);
+        TPixelSurface expected = BuiltInPicture();
+        BlackenBelow(expected, level);
+        if (squares)
+            for (const QPoint& s : {QPoint(123, 244), QPoint(710, 409), QPoint(895, 367)})
+                expected.FillRect(s.x(), s.y(), s.x() + 10, s.y() + 10, kBlack);
+
+        QProcess program;
+        const auto end = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        StartWindow(program, arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), 15000);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "command_line_test.moc"

@@ -1,0 +1,197 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "files/file_replacement.h"
+#include "files/picture_file.h"
+#include "files/picture_writer.h"
+#include "formats/bitmap_codec.h"
+
+namespace {
+
+QString Reason(const std::function<void()>& attempt) {
+    try {
+        attempt();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return "(no error)";
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What lstat says path is: "file", "link", "FIFO", "device", "socket",
+// "folder", or "none".
+QString KindAt(const QString& path) {
+    struct stat info;
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0) return "none";
+    if (S_ISREG(info.st_mode)) return "file";
+    if (S_ISLNK(info.st_mode)) return "link";
+    if (S_ISFIFO(info.st_mode)) return "FIFO";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "device";
+    if (S_ISSOCK(info.st_mode)) return "socket";
+    if (S_ISDIR(info.st_mode)) return "folder";
+    return "other";
+}
+
+// Makes a special file of kind at path; false if this machine does not let us.
+bool MakeSpecial(const QString& kind, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "FIFO") return mkfifo(name.constData(), 0644) == 0;
+    if (kind == "folder") return mkdir(name.constData(), 0755) == 0;
+    if (kind == "device") return mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
+    if (kind == "socket") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || static_cast<std::size_t>(name.size()) >= sizeof address.sun_path) return false;
+        std::copy(name.begin(), name.end(), address.sun_path);
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);  // the socket's file stays
+        return bound;
+    }
+    return false;
+}
+
+TPixelSurface SmallPicture() {
+    TPixelSurface picture(20, 12);
+    picture.FillRect(2, 1, 12, 11, kBlack);
+    return picture;
+}
+
+}  // namespace
+
+class PictureWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Nothing but a regular file is ever replaced: a FIFO would block the
+    // save (or lose the picture into a pipe), a device is the system's own.
+    void refusesWhatIsNotARegularFileAndLeavesIt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "FIFO" << false << "not a regular file: it is a FIFO";
+        QTest::newRow("link to a FIFO") << "FIFO" << true << "not a regular file: the link leads to a FIFO";
+        QTest::newRow("device") << "device" << false << "not a regular file: it is a character device";
+        QTest::newRow("link to a device") << "device" << true << "the link leads to a character device";
+        QTest::newRow("socket") << "socket" << false << "not a regular file: it is a socket";
+        QTest::newRow("link to a folder") << "folder" << true << "the link leads to a folder";
+    }
+    void refusesWhatIsNotARegularFileAndLeavesIt() {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString special = dir.filePath("special.png");
+        if (!MakeSpecial(kind, special)) QSKIP(qPrintable("cannot make a " + kind + " here"));
+        const QString path = throughLink ? dir.filePath("link.png") : special;
+        if (throughLink) QVERIFY(QFile::link("special.png", path));
+
+        const QString why = Reason([&] { WritePicture(SmallPicture(), path); });
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QCOMPARE(KindAt(special), kind);
+        if (throughLink) QCOMPARE(KindAt(path), QString("link"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+                 throughLink ? 2 : 1);  // nothing left behind
+    }
+
+    void refusesALoopOfLinks() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::link("b.png", dir.filePath("a.png")));
+        QVERIFY(QFile::link("a.png", dir.filePath("b.png")));
+        const QString why = Reason([&] { WritePicture(SmallPicture(), dir.filePath("a.png")); });
+        QVERIFY2(why.contains("loop"), qPrintable(why));
+        QCOMPARE(KindAt(dir.filePath("a.png")), QString("link"));
+    }
+
+    // A link is written through: the picture goes to the file it leads to
+    // (one yet to be made, too), and the link stays a link.
+    void writesThroughALinkAndKeepsIt_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to a file") << true;
+        QTest::newRow("to no file yet") << false;
+    }
+    void writesThroughALinkAndKeepsIt() {
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("pictures"));
+        const QString target = dir.filePath("pictures/target.bmp");
+        if (targetExists) WriteBytes(target, "old contents");
+        const QString link = dir.filePath("link.bmp");
+        QVERIFY(QFile::link("pictures/target.bmp", link));  // relative, as links usually are
+
+        WritePicture(SmallPicture(), link);
+        QCOMPARE(KindAt(link), QString("link"));
+        QCOMPARE(KindAt(target), QString("file"));
+        QVERIFY(EncodeBitmap(ReadPicture(target)) == EncodeBitmap(SmallPicture()));
+        QCOMPARE(QDir(dir.filePath("pictures")).entryList(QDir::Files).size(), 1);
+    }
+
+    // A replaced file keeps its permissions; a read-only one is not replaced.
+    void keepsThePermissionsOfTheFileItReplaces() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.png");
+        WriteBytes(path, "old contents");
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), 0660), 0);
+        WritePicture(SmallPicture(), path);
+        struct stat info;
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0660u);
+    }
+
+    void namesAFullDisk() { QCOMPARE(WriteFailureReason(ENOSPC), QString("the disk is full")); }
+
+    // On a real full disk (a small tmpfs: needs the right to mount one) the
+    // save fails saying so, and the old file stays whole. A small picture
+    // fits in a write buffer and fails only when flushed, a large one at
+    // once: both must be caught.
+    void aFullDiskLeavesTheOldFile_data() {
+        QTest::addColumn<int>("side");
+        QTest::newRow("small picture") << 30;
+        QTest::newRow("large picture") << 300;
+    }
+    void aFullDiskLeavesTheOldFile() {
+        QFETCH(int, side);
+        QTemporaryDir dir;
+        const QByteArray disk = QFile::encodeName(dir.path());
+        if (mount("tmpfs", disk.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP(qPrintable(QString("cannot mount a small disk here: %1").arg(std::strerror(errno))));
+        const auto unmount = qScopeGuard([&] { umount(disk.constData()); });
+        const QString path = dir.filePath("old.bmp");
+        WriteBytes(path, "old contents");
+        QFile filler(dir.filePath("filler"));  // takes what is left: its write comes up short
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        filler.write(QByteArray(64 * 1024, 'x'));
+        filler.close();
+
+        const QString why = Reason([&] { WritePicture(TPixelSurface(side, side), path); });
+        QCOMPARE(why, QString("the disk is full"));
+        QCOMPARE(FileBytes(path), QByteArray("old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no half-written file beside it
+    }
+};
+
+QTEST_MAIN(PictureWriterTest)
+#include "picture_writer_test.moc"

@@ -1,0 +1,241 @@
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWheelEvent>
+#include <atomic>
+
+#include "core/search/square_placer.h"
+#include "core/search/square_finder.h"
+#include "window/Unit1.h"
+#include "tests/window/work_waits.h"
+#include "window/image_view.h"
+#include "window/long_work.h"
+#include "window/memo.h"
+#include "window/picture_commands.h"
+#include "window/window_start.h"
+#include "formats/bitmap_codec.h"
+#include "formats/built_in_picture.h"
+
+namespace {
+
+// Holds every job back on its worker until released or cancelled, so that
+// each test decides when the work ends, however fast or loaded the machine.
+class THeldJobs {
+public:
+    THeldJobs() {
+        TLongWork::SetJobHook([this](TWorkProgress& progress) {
+            held_ = true;
+            while (!released_ && !progress.Cancelled()) QThread::msleep(2);
+        });
+    }
+    ~THeldJobs() { TLongWork::SetJobHook({}); }
+    bool Held() const { return held_; }
+    void Release() { released_ = true; }
+
+private:
+    std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
+};
+
+// The state that cancelled work must leave alone.
+struct TSnapshot {
+    std::vector<std::uint8_t> picture;
+    QString created, found, title;
+    friend bool operator==(const TSnapshot&, const TSnapshot&) = default;
+};
+TSnapshot Take(const TForm1& form) {
+    return {EncodeBitmap(form.Image1->Picture()), form.Memo1->toPlainText(), form.Memo2->toPlainText(), form.windowTitle()};
+}
+
+QStringList Lines(const TMemo* memo) { return memo->toPlainText().split(QChar('\n')); }
+
+QProgressDialog* VisibleProgress(const TForm1& form) {
+    auto* dialog = form.findChild<QProgressDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// True while the window lets nothing change the picture or the lists.
+bool Locked(const TForm1& form) {
+    return !form.Button1->isEnabled() && !form.Button2->isEnabled() && form.Memo1->isReadOnly() &&
+           form.Memo2->isReadOnly() && !form.Pictures->OpenAction()->isEnabled() &&
+           !form.Pictures->SaveAction()->isEnabled() && !form.Pictures->BuiltInAction()->isEnabled();
+}
+bool Unlocked(const TForm1& form) {
+    return form.Button1->isEnabled() && form.Button2->isEnabled() && !form.Memo1->isReadOnly() &&
+           !form.Memo2->isReadOnly() && form.Pictures->OpenAction()->isEnabled();
+}
+
+}  // namespace
+
+class LongWorkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QApplication::setActiveWindow(form_.get());
+        QTRY_VERIFY(form_->isActiveWindow());
+        // Squares to find, a line already found and a line the user typed
+        // that holds one of them back.
+        for (int x : {100, 300, 500}) form_->Image1->Picture().FillRect(x, 200, x + 10, 210, kBlack);
+        form_->Image1->Picture().FillRect(700, 400, 710, 410, kBlack);
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
+        form_->Memo2->appendPlainText("300,200");
+        form_->Image1->Picture().FillRect(300, 300, 600, 580, kBlack);  // a dark patch: many squares
+    }
+    void cleanup() { form_.reset(); }
+
+    void aCancelledSearchChangesNothing_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Escape in the window") << true;
+        QTest::newRow("the progress's Cancel") << false;
+    }
+    void aCancelledSearchChangesNothing() {
+        QFETCH(bool, byEscape);
+        const TSnapshot before = Take(*form_);
+        THeldJobs held;
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(form_->Work->Busy());
+        QVERIFY(Locked(*form_));
+        QTRY_VERIFY(VisibleProgress(*form_));
+        QCOMPARE(VisibleProgress(*form_)->labelText(), QString("Searching for black squares…"));
+
+        // Meanwhile the window zooms, and nothing else changes.
+        QTest::keyClick(form_.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(form_->Image1->Zoom(), 2.0 / 3);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTest::keyClicks(form_->Memo2, "typed");
+        const QFont font = form_->Memo2->font();
+        QWheelEvent wheel(QPointF(20, 20), form_->Memo2->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form_->Memo2->viewport(), &wheel);
+        QCOMPARE(form_->Memo2->font(), font);  // a read-only list's font stays as it is
+        QVERIFY(Take(*form_) == before);
+
+        if (byEscape)
+            QTest::keyClick(form_.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(VisibleProgress(*form_)->findChild<QPushButton*>(), Qt::LeftButton);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(Take(*form_) == before);
+        QVERIFY(Unlocked(*form_));
+        QCOMPARE(form_->findChild<QProgressDialog*>(), nullptr);
+    }
+
+    // Finished, a long search adds exactly what a search straight into the
+    // list adds, and the title shows its time.
+    void aCompletedLongSearchAddsWhatADirectSearchAdds() {
+        std::vector<std::string> lines;
+        for (const QString& line : Lines(form_->Memo2)) lines.push_back(line.toStdString());
+        TStringPositionList direct(lines);
+        ScanForSquares(form_->Image1->Picture(), direct);
+        QVERIFY(direct.Count() > 300);
+
+        THeldJobs held;
+        form_->setWindowTitle("before");
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QVERIFY(form_->Work->Busy());
+        QCOMPARE(form_->windowTitle(), QString("before"));
+        held.Release();
+        QVERIFY(WorkEnded(*form_));
+        QStringList expected;
+        for (const std::string& line : direct.Lines()) expected << QString::fromStdString(line);
+        QCOMPARE(Lines(form_->Memo2), expected);
+        QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\d$").match(form_->windowTitle()).hasMatch(), qPrintable(form_->windowTitle()));
+        QVERIFY(form_->Button2->toolTip().contains(QString("Lines added: %L1").arg(direct.Count() - int(lines.size()))));
+        QVERIFY(Unlocked(*form_));
+    }
+
+    // Placing many squares: the same squares and lines as one by one.
+    void placingManySquaresGivesWhatPlacingOneByOneGives() {
+        TPixelSurface expected = BuiltInPicture();
+        TStringPositionList expectedLines({"create position"});
+        TSeededRandomSource generator(77);
+        for (int i = 0; i < 5000; ++i) PlaceRandomSquare(expected, expectedLines, generator);
+
+        form_->Image1->SetPicture(BuiltInPicture());
+        form_->UseGenerator(std::make_unique<TSeededRandomSource>(77));
+        THeldJobs held;
+        form_->PlaceSquares(5000);
+        QVERIFY(form_->Work->Busy());
+        QCOMPARE(Lines(form_->Memo1), QStringList{"create position"});
+        held.Release();
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(expected));
+        QCOMPARE(form_->Memo1->toPlainText().toStdString(), [&] {
+            std::string all;
+            for (const std::string& line : expectedLines.Lines()) all += (all.empty() ? "" : "\n") + line;
+            return all;
+        }());
+    }
+
+    // Started with a picture, the window is up before the picture is read;
+    // then the picture shows and the squares asked for are placed on it.
+    void startedWithAPictureTheWindowShowsFirst() {
+        QImage image(1500, 900, QImage::Format_RGB32);
+        image.fill(QColor(30, 30, 30));
+        const QString path = dir_.filePath("start.png");
+        QVERIFY(image.save(path));
+
+        THeldJobs held;
+        TForm1 form;
+        form.show();
+        TWindowStart options;
+        options.picture = path;
+        options.place = 3;
+        options.seed = 5;
+        options.blackBelow = 31;  // the grey becomes black
+        QString failure;
+        StartWindow(form, options, [&](const QString& reason) { failure = reason; });
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(held.Held());
+        QCOMPARE(form.windowTitle(), QString("start.png"));
+        QCOMPARE(form.Image1->Picture().Width(), 0);
+        QVERIFY(Locked(form));
+        QTRY_VERIFY(VisibleProgress(form));
+
+        held.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(form.Image1->Picture().Width() == 1500, 60000);
+        QVERIFY(WorkEnded(form));
+        QVERIFY(failure.isEmpty());
+        QCOMPARE(form.Image1->Picture().Pixel(0, 0), kBlack);
+        TPixelSurface expected(1500, 900, kBlack);
+        TStringPositionList expectedLines({"create position"});
+        TSeededRandomSource generator(5);
+        for (int i = 0; i < 3; ++i) PlaceRandomSquare(expected, expectedLines, generator);
+        QStringList lines;
+        for (const std::string& line : expectedLines.Lines()) lines << QString::fromStdString(line);
+        QCOMPARE(Lines(form.Memo1), lines);
+        QVERIFY(Unlocked(form));
+    }
+
+    void startedWithAPictureThatCannotBeReadSaysWhy() {
+        QFile notes(dir_.filePath("notes.png"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("hello");
+        notes.close();
+        TForm1 form;
+        form.show();
+        TWindowStart options;
+        options.picture = notes.fileName();
+        QString failure;
+        StartWindow(form, options, [&](const QString& reason) { failure = reason; });
+        QTRY_VERIFY_WITH_TIMEOUT(!failure.isEmpty(), kWorkEndsWithinMs);
+        QVERIFY(!form.Work->Busy());
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(LongWorkTest)
+#include "long_work_test.moc"

@@ -1,0 +1,246 @@
+#include "window/Unit1.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <algorithm>
+
+#include "core/search/square_placer.h"
+#include "core/search/square_finder.h"
+#include "window/cursor_positions.h"
+#include "window/image_view.h"
+#include "window/long_work.h"
+#include "window/memo.h"
+#include "window/picture_commands.h"
+#include "core/search/random_source.h"
+#include "window/search_description.h"
+#include "window/square_work.h"
+#include "window/zoom_commands.h"
+#include "formats/built_in_picture.h"
+#include "core/search/square_size.h"
+
+namespace {
+
+// Where the picture's top-left corner stands in the client area, and the
+// margin right of it.
+constexpr QPoint kPictureAt(10, 36);
+constexpr int kRightMargin = 20;
+// The buttons and lists need this much of the client area, however small the picture.
+constexpr QSize kControlsExtent(857, 143);
+
+// The lists' background: red 192, green 220, blue 192.
+const QColor kMoneyGreen(192, 220, 192);
+
+TMemo* MakeMemo(QWidget* parent, const QString& header, const QRect& geometry) {
+    auto* memo = new TMemo(header, parent);
+    memo->setGeometry(geometry);
+    memo->setAccessibleName(header);
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Base, kMoneyGreen);
+    memo->setPalette(palette);
+    return memo;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    button->setAccessibleName(caption);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setWindowTitle("Form1");
+    move(182, 98);
+    resize(1071, 646);  // the picture's bottom edge meets the window's
+    setFont(QFont("MS Sans Serif", 8));  // Qt substitutes a like font where that one is missing
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    BuildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // Work still running reads the picture and lists: it stops before they go.
+    delete Work;
+    Work = nullptr;
+    // The children are deleted after this, by QWidget, and focus moves as
+    // they go: nothing may call back into this object by then.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    for (TMemo* memo : {Memo1, Memo2}) memo->disconnect(this);
+}
+
+void TForm1::BuildControls() {
+    // Created in this order, later siblings stack above earlier ones: the
+    // lists cover the top of the picture.
+    Image1 = new TImageView(BuiltInPicture(), this);
+    Image1->move(kPictureAt);
+    Image1->setAccessibleName("picture");
+    Button1 = MakeButton(this, "random create black point", QRect(12, 6, 159, 25));
+    Button2 = MakeButton(this, "find black point", QRect(194, 6, 205, 25));
+    Memo1 = MakeMemo(this, "create position", QRect(428, 8, 185, 125));
+    Memo2 = MakeMemo(this, "find position", QRect(634, 8, 213, 123));
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Memo1);
+    setTabOrder(Memo1, Memo2);
+    Pictures = new TPictureCommands(this);
+    Zoom = new TZoomCommands(this);
+    Work = new TLongWork(this);
+    Work->SetBusyNotice([this](bool busy) { SetBusy(busy); });
+
+    createList_ = std::make_unique<TMemoPositionList>(Memo1);
+    findList_ = std::make_unique<TMemoPositionList>(Memo2);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    // A square's outline follows the text cursor of the list that has the focus.
+    for (TMemo* memo : {Memo1, Memo2}) {
+        connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &QPlainTextEdit::selectionChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &QPlainTextEdit::textChanged, this, &TForm1::ShowOutlines);
+    }
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::ShowOutlines);
+}
+
+void TForm1::ShowOutlines() {
+    const TMemo* focused = Memo1->hasFocus() ? Memo1 : Memo2->hasFocus() ? Memo2 : nullptr;
+    Image1->SetOutlines(focused ? PositionsAtCursor(*focused) : std::vector<TCorner>{});
+    if (!focused || !scroller_) return;
+    // The square on the cursor's own line comes into view once, when the
+    // cursor arrives there: the user may scroll away from it afterwards.
+    const std::optional<TCorner> corner = ParsePosition(focused->textCursor().block().text().toStdString());
+    if (!corner || *corner == scrolledTo_) return;
+    const auto& outlined = Image1->Outlines();
+    if (std::find(outlined.begin(), outlined.end(), *corner) == outlined.end()) return;
+    scrolledTo_ = *corner;
+    const QRect mark = Image1->MarkRect(*corner);
+    scroller_->ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 20, mark.height() / 2 + 20);
+}
+
+void TForm1::Button1Click() {
+    if (Work->Busy()) return;
+    PlaceRandomSquare(Image1->Picture(), *createList_, *generator_);
+    createList_->Flush();
+}
+
+void TForm1::FormCreate() { generator_ = MakeGenerator(std::nullopt); }
+
+void TForm1::Button2Click() {
+    if (Work->Busy()) return;
+    Work->Start(
+        tr("Searching for black squares…"),
+        SearchJob(Image1->Picture(), *findList_,
+                  [this](const std::vector<std::string>& added, const std::string& elapsed, const TScanStats& stats) {
+                      for (const std::string& line : added) findList_->Append(line);
+                      findList_->Flush();
+                      setWindowTitle(QString::fromStdString(elapsed));
+                      const QString details = DescribeSearch(stats);
+                      Button2->setToolTip(details);
+                      Button2->setAccessibleDescription(details);
+                  }),
+        {});
+}
+
+void TForm1::PlaceSquares(int n) {
+    if (n <= 0 || Work->Busy()) return;
+    Work->Start(tr("Placing squares…"),
+                PlacingJob(Image1->Picture().Width(), Image1->Picture().Height(), n, *generator_,
+                           [this](const std::vector<TCorner>& corners) {
+                               for (const TCorner& c : corners) {
+                                   Image1->Picture().FillRect(c.x, c.y, c.x + kSquareSize, c.y + kSquareSize, kBlack);
+                                   createList_->Append(FormatPosition(c.x, c.y));
+                               }
+                               createList_->Flush();
+                           }),
+                [this](const QString& reason) {  // too many to hold in memory
+                    auto* box = new QMessageBox(QMessageBox::Warning, tr("Cannot place the squares"), reason,
+                                                QMessageBox::Ok, this);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
+                });
+}
+
+void TForm1::UseGenerator(std::unique_ptr<TRandomSource> generator) { generator_ = std::move(generator); }
+
+void TForm1::SetBusy(bool busy) {
+    if (busy) focusBeforeWork_ = QApplication::focusWidget();
+    for (QPushButton* button : {Button1, Button2}) button->setEnabled(!busy);
+    // Read-only, the lists still show their cursor, and the outlines follow it.
+    for (TMemo* memo : {Memo1, Memo2}) memo->setReadOnly(busy);
+    Pictures->SetEnabled(!busy);
+    if (!busy && focusBeforeWork_ && isAncestorOf(focusBeforeWork_) && focusBeforeWork_->isEnabled())
+        focusBeforeWork_->setFocus();
+}
+
+void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
+    Image1->SetPicture(std::move(picture));
+    setWindowTitle(title);
+    FitToPicture();
+}
+
+void TForm1::ShowPicture(TPixelSurface picture, TReducedCopies reduced, const QString& title) {
+    Image1->SetPicture(std::move(picture), std::move(reduced));
+    setWindowTitle(title);
+    FitToPicture();
+}
+
+QRect TForm1::PictureRoom() const {
+    return QRect(kPictureAt, size() - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (scroller_) scroller_->setGeometry(PictureRoom());
+}
+
+void TForm1::ArrangePicture() {
+    const QRect room = PictureRoom();
+    if (Image1->width() <= room.width() && Image1->height() <= room.height()) {
+        if (scroller_) {  // the picture fits again: back where the layout has it
+            scroller_->takeWidget()->setParent(this);
+            Image1->move(kPictureAt);
+            Image1->lower();
+            Image1->show();
+            delete scroller_;
+            scroller_ = nullptr;
+        }
+        return;
+    }
+    if (!scroller_) {
+        scroller_ = new QScrollArea(this);
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setAccessibleName("picture, scrolled");
+        scroller_->setWidget(Image1);
+        scroller_->lower();  // the lists stay above the picture
+        scroller_->show();
+        scrolledTo_ = TCorner{};
+    }
+    scroller_->setGeometry(room);
+}
+
+void TForm1::FitToPicture() {
+    const QSize picture = Image1->size();
+    const QSize wanted(std::max(kPictureAt.x() + picture.width() + kRightMargin, kControlsExtent.width()),
+                       std::max(kPictureAt.y() + picture.height(), kControlsExtent.height()));
+    // What the screen leaves for the client area, less the window's frame.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = screen()->availableGeometry().size() - frame;
+    const QSize client = wanted.boundedTo(room).expandedTo(kControlsExtent);
+
+    resize(client);
+    ArrangePicture();
+    // Where the larger window would cross the screen's edge, it moves back in.
+    const QRect available = screen()->availableGeometry();
+    const QSize outer = client + frame;
+    const QPoint at = pos();
+    const QPoint inside(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
+                        std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+    if (inside != at) move(inside);
+}

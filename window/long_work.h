@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/picture/work_progress.h"
+
+class QAction;
+class QProgressDialog;
+class QTimer;
+class QWidget;
+
+// How a piece of long work runs.
+struct TWorkOptions {
+    bool cancellable = true;  // false: it runs to its end (its progress shows no Cancel)
+    bool waitBriefly = true;  // false: Start returns at once, even for quick work
+};
+
+// Runs the window's long work (opening, saving, a search, placing many
+// squares) on a worker thread, one piece at a time, so that the window keeps
+// drawing, scrolling and zooming meanwhile.
+//
+// A job reads only data that nobody changes while it runs and hands back what
+// to do with its result; that runs on the window's thread, in one step, so a
+// cancelled job needs no undo: it simply never applies. A job that ends within
+// kPatience finishes before Start returns, exactly as if it had run on the
+// window's thread (no flicker of locked controls for quick work). Past that
+// the owner is told to lock what the work depends on, and once the work has
+// run for kShowProgressAfter a progress dialog shows, with Cancel for work
+// that can stop; Escape in the window or the dialog cancels too.
+//
+// Not copyable: it owns the running work.
+class TLongWork final : public QObject {
+public:
+    static constexpr int kPatienceMs = 400;
+    static constexpr int kShowProgressAfterMs = 500;
+
+    // Runs on the window's thread with the job's result.
+    using TApply = std::function<void()>;
+    // Runs on a worker thread: reports to progress and heeds it (TCancelled),
+    // throws a std::exception with a reason a user understands when it fails.
+    using TJob = std::function<TApply(TWorkProgress& progress)>;
+    // Runs on the window's thread with the reason the job failed.
+    using TFailed = std::function<void(const QString& reason)>;
+
+    enum class TOutcome { kDone, kFailed, kCancelled, kRunning };
+
+    // REQUIRES: window outlives this.
+    explicit TLongWork(QWidget* window);
+    // Cancels work still running and waits for its thread to stop.
+    ~TLongWork() override;
+    TLongWork(const TLongWork&) = delete;
+    TLongWork& operator=(const TLongWork&) = delete;
+
+    // Starts job, described to the user as what. kRunning when it is still
+    // running after kPatience (at once without waitBriefly): its apply or
+    // failed runs when it ends. Otherwise it has ended, its apply or failed
+    // already run.
+    // REQUIRES: !Busy().
+    TOutcome Start(const QString& what, TJob job, TFailed failed, TWorkOptions options = {});
+
+    // True from the kRunning of Start until the work has ended.
+    bool Busy() const { return running_ != nullptr; }
+    // Asks the running work to stop; it ends without applying anything.
+    void Cancel();
+
+    // Told true when work starts to run past kPatience, false when it ends
+    // (before its apply runs).
+    void SetBusyNotice(std::function<void(bool busy)> notice) { busyNotice_ = std::move(notice); }
+
+    // Tests only: hook runs first in every job, on the worker's thread, to
+    // hold a job back for as long as a test needs. Empty: none.
+    static void SetJobHook(std::function<void(TWorkProgress& progress)> hook);
+
+private:
+    struct TRun;
+    TOutcome Finish(TRun& run);
+    void Ended();
+    void ShowProgress();
+
+    QWidget* window_;
+    std::shared_ptr<TRun> running_;
+    QProgressDialog* dialog_ = nullptr;
+    QTimer* poll_ = nullptr;
+    QAction* escape_ = nullptr;
+    std::function<void(bool)> busyNotice_;
+    QElapsedTimer started_;
+};

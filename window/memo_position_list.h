@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QStringList>
+#include <QTimer>
+
+#include "core/lists/line_index.h"
+#include "core/lists/position_list.h"
+
+class QPlainTextEdit;
+
+// The lines of an editable text box, as a position list. The operations and
+// the user work on the same lines: whatever the user types, changes or
+// deletes is what Line and IndexOf see next.
+//
+// A line is a paragraph of the text box, except that an empty last paragraph
+// (the text ends with a line break) is not a line. The text box is expected
+// to hold no line separators (U+2028) inside paragraphs: TMemo turns them
+// into line breaks. Letter case is ignored by
+// Unicode case folding ("Ä" matches "ä").
+//
+// Appended lines are shown in one batch by Flush, which the owner calls when
+// an operation ends (and which runs by itself once the event loop is back):
+// adding thousands of lines one by one to a text box is slow. Until then they
+// are lines all the same for Count, Line and IndexOf.
+//
+// Not copyable: it follows one text box's changes.
+class TMemoPositionList final : public TPositionList {
+public:
+    // REQUIRES: edit outlives this list.
+    explicit TMemoPositionList(QPlainTextEdit* edit);
+    ~TMemoPositionList() override;
+    TMemoPositionList(const TMemoPositionList&) = delete;
+    TMemoPositionList& operator=(const TMemoPositionList&) = delete;
+
+    int Count() const override;
+    std::string Line(int index) const override;
+    // REQUIRES: text holds no line break.
+    void Append(const std::string& text) override;
+    int IndexOf(const std::string& text) const override;
+
+    // Puts the appended lines into the text box.
+    void Flush();
+
+private:
+    void FollowChange(int position, int removed, int added);
+    void Resync();
+
+    QPlainTextEdit* edit_;
+    TLineIndex index_;       // one key per paragraph, pending lines included
+    QStringList pending_;    // appended, not yet in the text box
+    int pendingStart_ = 0;   // the line index of pending_[0]
+    bool flushing_ = false;  // our own insertion: already indexed
+    QTimer flushTimer_;      // flushes once the event loop is back
+    QMetaObject::Connection following_;  // the text box's changes, to this list
+};

@@ -1,0 +1,153 @@
+#include "window/picture_commands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeData>
+#include <stdexcept>
+
+#include "window/Unit1.h"
+#include "window/image_view.h"
+#include "window/long_work.h"
+#include "files/picture_file.h"
+#include "files/picture_input.h"
+#include "files/picture_writer.h"
+#include "formats/built_in_picture.h"
+
+TPictureCommands::TPictureCommands(TForm1* form)
+    : QObject(form),
+      form_(form),
+      open_(new QAction(tr("Open picture…"), form)),
+      save_(new QAction(tr("Save picture as…"), form)),
+      builtIn_(new QAction(tr("Built-in picture"), form)) {
+    open_->setShortcut(QKeySequence::Open);
+    save_->setShortcut(QKeySequence::Save);
+    for (QAction* action : {open_, save_}) action->setShortcutContext(Qt::WindowShortcut);
+    connect(open_, &QAction::triggered, this, &TPictureCommands::AskToOpen);
+    connect(save_, &QAction::triggered, this, &TPictureCommands::AskToSave);
+    connect(builtIn_, &QAction::triggered, this, &TPictureCommands::ShowBuiltIn);
+    // No menu bar: the keys work anywhere in the window, the menu is the picture's own.
+    form->addActions({open_, save_});
+    form->Image1->addActions({open_, save_, builtIn_});
+    form->Image1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    form->setAcceptDrops(true);
+    form->installEventFilter(this);
+}
+
+bool TPictureCommands::Open(const QString& path) { return StartOpening(path, {}, {}, false); }
+
+void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed) {
+    StartOpening(path, std::move(shown), std::move(failed), true);
+}
+
+bool TPictureCommands::StartOpening(const QString& path, std::function<void()> shown,
+                                    std::function<void(const QString&)> failed, bool atStart) {
+    if (form_->Work->Busy()) return false;
+    if (!failed) {
+        failed = [this, path](const QString& reason) { ShowError(tr("Cannot open the picture"), path, reason); };
+    }
+    const QString title = QFileInfo(path).fileName();
+    auto job = [this, path, title, blackBelow = blackBelow_, shown, atStart](TWorkProgress& progress) -> TLongWork::TApply {
+        // unreadable, no picture, too large, out of memory: TLongWork passes the reason on
+        auto picture = std::make_shared<TPixelSurface>(atStart ? ReadNamedPicture(path, &progress)  // "-": standard input
+                                                               : ReadPicture(path, &progress));
+        BlackenBelow(*picture, blackBelow);
+        auto reduced = std::make_shared<TReducedCopies>(picture->View());
+        progress.ThrowIfCancelled();
+        return [this, picture, reduced, title, shown] {
+            form_->ShowPicture(std::move(*picture), std::move(*reduced), title);
+            if (shown) shown();
+        };
+    };
+    return form_->Work->Start(tr("Reading %1…").arg(title), job, failed, {.waitBriefly = !atStart}) !=
+           TLongWork::TOutcome::kFailed;
+}
+
+bool TPictureCommands::Save(const QString& path) {
+    if (form_->Work->Busy()) return false;
+    const TPixelSurface& picture = form_->Image1->Picture();  // unchanged while the work runs
+    auto job = [&picture, path](TWorkProgress&) -> TLongWork::TApply {
+        WritePicture(picture, path);
+        return [] {};
+    };
+    auto failed = [this, path](const QString& reason) { ShowError(tr("Cannot save the picture"), path, reason); };
+    // A file half replaced cannot be put back: saving runs to its end.
+    return form_->Work->Start(tr("Saving %1…").arg(QFileInfo(path).fileName()), job, failed, {.cancellable = false}) !=
+           TLongWork::TOutcome::kFailed;
+}
+
+void TPictureCommands::SetEnabled(bool enabled) {
+    for (QAction* action : {open_, save_, builtIn_}) action->setEnabled(enabled);
+}
+
+void TPictureCommands::ShowBuiltIn() {
+    if (form_->Work->Busy()) return;
+    TPixelSurface picture = BuiltInPicture();
+    BlackenBelow(picture, blackBelow_);
+    form_->ShowPicture(std::move(picture), "Form1");
+}
+
+void TPictureCommands::AskToOpen() {
+    auto* dialog = new QFileDialog(form_, tr("Open picture"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QStringList types;
+    for (const QByteArray& type : QImageReader::supportedMimeTypes()) types << QString::fromLatin1(type);
+    types.sort();
+    types.prepend("application/octet-stream");  // "All files"
+    dialog->setMimeTypeFilters(types);
+    dialog->selectMimeTypeFilter("image/png");
+    connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Open);
+    dialog->open();  // the window stays responsive; the answer comes by signal
+}
+
+void TPictureCommands::AskToSave() {
+    auto* dialog = new QFileDialog(form_, tr("Save picture as"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // Only the suffixes that saving takes (the BMP type's own filter also
+    // offers .dib); a name typed without one gets the chosen filter's.
+    const QMimeDatabase types;
+    const QStringList filters{types.mimeTypeForName("image/png").comment() + " (*.png)",
+                              types.mimeTypeForName("image/bmp").comment() + " (*.bmp)"};
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix("png");
+    connect(dialog, &QFileDialog::filterSelected, dialog,
+            [dialog](const QString& filter) { dialog->setDefaultSuffix(filter.endsWith("(*.bmp)") ? "bmp" : "png"); });
+    connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);
+    dialog->open();
+}
+
+void TPictureCommands::ShowError(const QString& what, const QString& path, const QString& reason) {
+    auto* box = new QMessageBox(QMessageBox::Warning, what,
+                                QString("%1: %2").arg(QDir::toNativeSeparators(path), reason), QMessageBox::Ok, form_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool TPictureCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != form_) return false;
+    if (event->type() == QEvent::DragEnter) {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (enter->mimeData()->hasUrls()) enter->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.isEmpty() || form_->Work->Busy()) return true;
+        drop->acceptProposedAction();
+        if (urls.front().isLocalFile())
+            Open(urls.front().toLocalFile());
+        else
+            ShowError(tr("Cannot open the picture"), urls.front().toDisplayString(), tr("only files can be opened"));
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+#include "window/square_work.h"
+#include "core/search/square_placer.h"
+#include "core/search/square_finder.h"
+
+#include <memory>
+
+TLongWork::TJob SearchJob(const TPixelSurface& picture, const TPositionList& findList, TSearchFound found) {
+    auto known = std::make_shared<std::vector<std::string>>();
+    known->reserve(static_cast<std::size_t>(findList.Count()));
+    for (int i = 0; i < findList.Count(); ++i) known->push_back(findList.Line(i));
+    return [&picture, known, found = std::move(found)](TWorkProgress& progress) -> TLongWork::TApply {
+        // The list's lines compare as the text box's do for every line that
+        // the search can add: position texts hold no letters.
+        const int before = static_cast<int>(known->size());
+        TStringPositionList list(std::move(*known));
+        auto stats = std::make_shared<TScanStats>();
+        const std::string elapsed = ScanForSquares(picture, list, *stats, &progress);
+        auto added = std::make_shared<std::vector<std::string>>();
+        added->reserve(static_cast<std::size_t>(list.Count() - before));
+        for (int i = before; i < list.Count(); ++i) added->push_back(list.Line(i));
+        return [found, added, elapsed, stats] { found(*added, elapsed, *stats); };
+    };
+}
+
+TLongWork::TJob PlacingJob(int width, int height, int n, TRandomSource& generator, TCornersDrawn drawn) {
+    return [width, height, n, &generator, drawn = std::move(drawn)](TWorkProgress& progress) -> TLongWork::TApply {
+        constexpr int kPerReport = 4096;
+        auto corners = std::make_shared<std::vector<TCorner>>();
+        ReportTotal(&progress, static_cast<std::uint64_t>(n));
+        for (int i = 0; i < n; ++i) {
+            if (i % kPerReport == 0) progress.SetDone(static_cast<std::uint64_t>(i));
+            const std::optional<TCorner> corner = DrawSquareCorner(width, height, generator);
+            if (!corner) break;  // no room on so small a picture
+            corners->push_back(*corner);
+        }
+        return [drawn, corners] { drawn(*corners); };
+    };
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/picture/pixel_surface.h"
+#include "core/lists/position_list.h"
+#include "core/search/random_source.h"
+#include "core/search/square_placer.h"
+#include "core/search/square_finder.h"
+#include "window/long_work.h"
+
+// The window's search and placing as long work. Each job reads what it is
+// given on a worker thread and hands its whole result to a function that
+// runs on the window's thread, where it is applied in one step.
+
+// Searches picture as ScanForSquares does, against a copy of findList's
+// lines taken now (so that a line typed or found earlier still keeps its
+// square out), and hands found the lines that the search added, in order,
+// with its elapsed text and figures: exactly what a search straight into
+// findList would have added.
+// REQUIRES: picture stays unchanged and alive while the job runs.
+using TSearchFound = std::function<void(const std::vector<std::string>& added, const std::string& elapsed, const TScanStats& stats)>;
+TLongWork::TJob SearchJob(const TPixelSurface& picture, const TPositionList& findList, TSearchFound found);
+
+// Draws the corners of n squares for a picture of width x height as
+// PlaceRandomSquare would, in order, and hands them to drawn; fewer (none)
+// when the picture has no room for a square.
+// REQUIRES: generator stays alive and unused by others while the job runs.
+using TCornersDrawn = std::function<void(const std::vector<TCorner>& corners)>;
+TLongWork::TJob PlacingJob(int width, int height, int n, TRandomSource& generator, TCornersDrawn drawn);

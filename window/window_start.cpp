@@ -1,0 +1,28 @@
+#include "window/window_start.h"
+
+#include <QFileInfo>
+
+#include "window/Unit1.h"
+#include "window/image_view.h"
+#include "window/picture_commands.h"
+#include "core/search/random_source.h"
+#include "formats/built_in_picture.h"
+
+void StartWindow(TForm1& form, const TWindowStart& options, std::function<void(const QString& reason)> unreadable) {
+    form.Pictures->SetBlackBelow(options.blackBelow);
+    if (options.seed) form.UseGenerator(MakeGenerator(options.seed));
+    const int place = options.place;
+    if (!options.picture.isEmpty()) {
+        // Nothing to show until the picture is read: not the built-in one.
+        form.Image1->SetPicture(TPixelSurface(0, 0));
+        form.setWindowTitle(QFileInfo(options.picture).fileName());
+        form.Pictures->OpenAtStart(options.picture, [&form, place] { form.PlaceSquares(place); }, std::move(unreadable));
+        return;
+    }
+    if (options.blackBelow > 1) {
+        TPixelSurface picture = BuiltInPicture();
+        BlackenBelow(picture, options.blackBelow);
+        form.ShowPicture(std::move(picture), "Form1");
+    }
+    form.PlaceSquares(place);
+}
