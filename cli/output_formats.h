@@ -9,12 +9,16 @@ struct TPictureReport;
 
 // The ways --find writes what it found (--format NAME). Each is one row of
 // OutputFormats(); the option's help, its check and its error are built from
-// the rows, so that a new format is one row here and its writer.
+// the rows, so that a new format is a row in output_formats.cpp and its
+// writer. The rows are constants that live as long as the program: a pointer
+// to one names its format. Copyable.
 struct TOutputFormat {
-    std::string_view name;      // as --format takes it: "csv"
-    std::string_view help;      // its words in --help: "plain (x,y lines)"
-    std::string_view header;    // what comes before the first picture, in UTF-8
-    bool namesEachPicture;      // every line names its picture: only named, unchanged pictures, each a batch of its own
+    std::string_view name;    // as --format takes it: "csv"
+    std::string_view help;    // its words in --help: "plain (x,y lines)"
+    std::string_view header;  // what comes before the first picture, in UTF-8
+    // Its lines name each picture: it takes only pictures named and left as
+    // they are (no --place, --seed or --save), and even one is a batch.
+    bool namesEachPicture;
     // A picture's part of standard output, in UTF-8; named: several pictures.
     std::string (*report)(const TPictureReport& report, bool named);
 };

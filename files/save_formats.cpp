@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <algorithm>
+#include <iterator>
 
 #include "files/picture_writer.h"
 
@@ -20,12 +21,8 @@ constexpr TSaveFormat kSaveFormats[] = {
 
 // PNG is offered first and given to names without a suffix: it keeps the
 // same pixels in a fraction of a bitmap's bytes.
-constexpr std::string_view kPreferredFormat = "PNG";
-
-const TSaveFormat& PreferredFormat() {
-    return *std::find_if(std::begin(kSaveFormats), std::end(kSaveFormats),
-                         [](const TSaveFormat& format) { return format.name == kPreferredFormat; });
-}
+constexpr const TSaveFormat* kPreferredFormat = std::ranges::find(kSaveFormats, std::string_view("PNG"), &TSaveFormat::name);
+static_assert(kPreferredFormat != std::end(kSaveFormats), "the preferred format is one of the rows");
 
 }  // namespace
 
@@ -56,7 +53,7 @@ QStringList SaveDialogFilters() {
         QString label = types.mimeTypeForName(QString::fromUtf8(format.mimeType)).comment();
         if (label.isEmpty()) label = QString::fromUtf8(format.name);  // a system without the type's description
         const QString filter = label + " (" + patterns.join(' ') + ')';
-        if (&format == &PreferredFormat()) {
+        if (&format == kPreferredFormat) {
             filters.prepend(filter);
         } else {
             filters << filter;
@@ -65,4 +62,4 @@ QStringList SaveDialogFilters() {
     return filters;
 }
 
-QString DefaultSaveSuffix() { return QString::fromUtf8(PreferredFormat().suffixes.front()); }
+QString DefaultSaveSuffix() { return QString::fromUtf8(kPreferredFormat->suffixes.front()); }
