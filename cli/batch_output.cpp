@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string Plain(const TPictureReport& report, bool named) {
-    const std::string prefix = named ? report.name.toStdString() + ':' : std::string();
-    std::string text;
-    for (const std::string& line : report.lines) text += prefix + line + '\n';
-    return text;
-}
-
 std::string CsvField(const std::string& field) {
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
     std::string quoted = "\"";
@@ -23,15 +16,26 @@ std::string CsvField(const std::string& field) {
     return quoted + '"';
 }
 
+}  // namespace
+
+std::string PlainReport(const TPictureReport& report, bool named) {
+    if (!report.error.empty()) return {};
+    const std::string prefix = named ? report.name.toStdString() + ':' : std::string();
+    std::string text;
+    for (const std::string& line : report.lines) text += prefix + line + '\n';
+    return text;
+}
+
 // Each line "x,y" is already the row's two number fields.
-std::string Csv(const TPictureReport& report) {
+std::string CsvReport(const TPictureReport& report, bool /*named*/) {
+    if (!report.error.empty()) return {};
     const std::string name = CsvField(report.name.toStdString());
     std::string text;
     for (const std::string& line : report.lines) text += name + ',' + line + "\r\n";
     return text;
 }
 
-std::string Json(const TPictureReport& report) {
+std::string JsonReport(const TPictureReport& report, bool /*named*/) {
     // ordered_json keeps the keys in the order they are set.
     nlohmann::ordered_json object;
     object["picture"] = report.name.toStdString();
@@ -50,14 +54,4 @@ std::string Json(const TPictureReport& report) {
     // QString gives valid UTF-8, but a reason may come from elsewhere:
     // anything that is not UTF-8 becomes U+FFFD rather than broken JSON.
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
-}
-
-}  // namespace
-
-std::string FormatHeader(TOutputFormat format) { return format == TOutputFormat::Csv ? "picture,x,y\r\n" : ""; }
-
-std::string FormatReport(TOutputFormat format, const TPictureReport& report, bool named) {
-    if (format == TOutputFormat::Json) return Json(report);
-    if (!report.error.empty()) return {};
-    return format == TOutputFormat::Csv ? Csv(report) : Plain(report, named);
 }

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-
 // What --find made of one picture.
 struct TPictureReport {
     QString name;                    // as named on the command line
@@ -14,16 +12,16 @@ struct TPictureReport {
     std::vector<std::string> lines;  // "x,y": the lines the search added to a fresh find list
 };
 
-// What comes before the first picture: csv's header row; nothing for the
-// other formats.
-std::string FormatHeader(TOutputFormat format);
-
-// A picture's part of standard output, in UTF-8:
+// A picture's part of standard output in each output format (the writers of
+// OutputFormats()), in UTF-8:
 //   plain  "x,y\n" a square, or "NAME:x,y\n" when named (several pictures);
 //   csv    "NAME,x,y\r\n" a square, rows ending in CR LF and the name quoted
-//          when it holds a comma, a quote, CR or LF (RFC 4180);
+//          when it holds a comma, a quote, CR or LF (RFC 4180), after the
+//          format's header row "picture,x,y\r\n";
 //   json   one line {"picture":NAME,"width":W,"height":H,"squares":[[x,y],...]},
 //          or {"picture":NAME,"error":REASON} for a picture not read.
 // A failed picture gives nothing in plain and csv: its line goes to standard
 // error only.
-std::string FormatReport(TOutputFormat format, const TPictureReport& report, bool named);
+std::string PlainReport(const TPictureReport& report, bool named);
+std::string CsvReport(const TPictureReport& report, bool named);
+std::string JsonReport(const TPictureReport& report, bool named);

@@ -145,7 +145,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
         }
     }
 
-    bool written = Write(out, FormatHeader(options.format));
+    bool written = Write(out, std::string(options.format->header));
     int writeError = errno;
     int failed = 0;
     std::size_t squares = 0;
@@ -158,7 +158,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
             PrintErrorLine(err, FileFailure(report.name, QString::fromStdString(report.error)));
         }
         squares += report.lines.size();
-        const std::string text = FormatReport(options.format, report, several);
+        const std::string text = options.format->report(report, several);
         if (!text.empty() && outOnTerminal) progress.Hide();
         // Flushed a picture at a time: whoever reads the output sees each
         // picture as soon as it is done.

@@ -4,16 +4,17 @@
 #include <limits>
 
 #include "files/picture_writer.h"
+#include "files/save_formats.h"
 
 namespace {
 
 const QCommandLineOption kFind("find", "Search the picture and print the position of each square found, one a line.");
-const QCommandLineOption kSave("save", "Write the picture (after placing squares) to FILE: .bmp or .png.", "FILE");
+const QCommandLineOption kSave("save", "Write the picture (after placing squares) to FILE: " + SaveSuffixList() + '.', "FILE");
 const QCommandLineOption kPlace(
     "place", QString("Place N random black squares first, as the button does (N at most %1).").arg(kMostSquaresPlaced), "N");
 const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S gives the same squares.", "S");
-const QCommandLineOption kFormat("format", "With --find: plain (x,y lines), csv or json (JSON Lines, one object a picture).", "F",
-                                 "plain");
+const QCommandLineOption kFormat("format", "With --find: " + OutputFormatHelp() + '.', "F",
+                                 QString::fromUtf8(DefaultOutputFormat().name));
 const QCommandLineOption kJobs("jobs", "With --find: search up to N pictures at once (default: one a processor).", "N");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
@@ -81,17 +82,15 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
         return false;
     }
     const QString format = parser.value(kFormat);
-    if (format == "csv") {
-        options.format = TOutputFormat::Csv;
-    } else if (format == "json") {
-        options.format = TOutputFormat::Json;
-    } else if (format != "plain") {
-        error = QString("--format needs plain, csv or json, not \"%1\"").arg(format);
+    const TOutputFormat* named = OutputFormatNamed(format);
+    if (!named) {
+        error = QString("--format needs %1, not \"%2\"").arg(OutputFormatNames(), format);
         return false;
     }
-    // The csv and json lines name each picture: the built-in one has no
-    // name, and a picture with squares placed is not the file named.
-    if (options.format != TOutputFormat::Plain && (pictures.isEmpty() || oneOnly)) {
+    options.format = named;
+    // Formats whose lines name each picture: the built-in one has no name,
+    // and a picture with squares placed is not the file named.
+    if (options.format->namesEachPicture && (pictures.isEmpty() || oneOnly)) {
         error = QString("--format %1 needs named pictures, without --place, --seed or --save").arg(format);
         return false;
     }
@@ -125,7 +124,7 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     options.find = parser.isSet(kFind);
     options.save = parser.value(kSave);
     if (parser.isSet(kSave) && !CanWritePicture(options.save)) {
-        error = QString("cannot save as \"%1\": the file name must end in .bmp or .png").arg(options.save);
+        error = QString("cannot save as \"%1\": the file name must end in %2").arg(options.save, SaveSuffixList());
         return std::nullopt;
     }
     if (parser.isSet(kPlace)) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/output_formats.h"
+
 // The most squares --place takes. The create list keeps a line for each:
 // about 600 bytes a line in the window's list (0.65 GB and seconds at the
 // limit) and 50 without a window. A million squares already cover most of
@@ -22,9 +24,6 @@ constexpr int kMostSquaresPlaced = 1'000'000;
 // picture of up to 1.2 GB while it is read.
 inline constexpr int kMaxJobs = 256;
 
-// How --find writes what it found.
-enum class TOutputFormat { Plain, Csv, Json };
-
 struct TCommandLine {
     bool help = false;
     bool helpAll = false;               // help with Qt's own options too
@@ -36,12 +35,12 @@ struct TCommandLine {
     int blackBelow = 1;                 // pixels below this in every channel become black
     QString picture;                    // empty: the built-in picture
     QStringList pictures;               // with --find, every picture named, in order; picture is the first
-    TOutputFormat format = TOutputFormat::Plain;
+    const TOutputFormat* format = &DefaultOutputFormat();  // how --find writes what it found; never null
     int jobs = 0;                       // pictures searched at once; 0: as many as the processors at hand
 
     // --find over named pictures in a batch: several of them, or an output
-    // format other than plain lines.
-    bool Batch() const { return find && (pictures.size() > 1 || format != TOutputFormat::Plain); }
+    // format whose lines name each picture.
+    bool Batch() const { return find && (pictures.size() > 1 || format->namesEachPicture); }
 
     // With --find or --save the program opens no window and needs no display.
     bool Windowless() const { return find || !save.isEmpty(); }

@@ -1,5 +1,11 @@
 #pragma once
 
+// Why not QSaveFile: on a full disk, Qt 6.4's QSaveFile::commit() returns
+// true after a write that the disk cut short (4 MiB in one write() onto a
+// 1 MiB disk: write() returns the part written and records no error, and
+// commit() replaces the old file with the truncated one). It also replaces
+// a FIFO or a device at its path with a regular file instead of refusing it.
+
 #include <QByteArray>
 #include <QString>
 

@@ -5,12 +5,21 @@
 #include "core/picture/pixel_surface.h"
 #include "formats/bitmap_codec.h"
 
-// True if WritePicture writes files with path's extension: ".bmp" or ".png"
-// in any letter case, the formats that keep every pixel as it is.
+// True if WritePicture writes files with path's extension: one of a save
+// format's suffixes (SaveFormats(): ".bmp" or ".png") in any letter case,
+// the formats that keep every pixel as it is.
 bool CanWritePicture(const QString& path);
 
-// Writes picture to path: ".bmp" as the 24-bit bitmap of EncodeBitmap,
-// ".png" as a lossless 24-bit PNG, with ReplaceFile: never half a file
-// where an old one stood, never over what is not a regular file, through
-// links to the file they lead to. Throws std::runtime_error with the reason.
+// Writes picture to path in the save format its extension names, with
+// ReplaceFile: never half a file where an old one stood, never over what is
+// not a regular file, through links to the file they lead to. Throws
+// std::runtime_error with the reason (out of memory included).
 void WritePicture(const TPixelSurface& picture, const QString& path);
+
+// The save formats' writers, whatever path's extension (WritePicture picks
+// one by it). Each throws std::runtime_error with the reason, std::bad_alloc
+// when the encoding does not fit in memory.
+// The 24-bit bitmap of EncodeBitmap.
+void WriteBitmapFile(const TPixelSurface& picture, const QString& path);
+// A lossless PNG of 8-bit red, green and blue (colour type 2), as Qt writes it.
+void WritePngFile(const TPixelSurface& picture, const QString& path);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "cli/command_line.h"
 #include "files/picture_input.h"
 
 namespace {
@@ -252,6 +253,24 @@ private slots:
             if (asFile && !bytes.isEmpty()) QCOMPARE(lseek(fd, 0, SEEK_CUR), 0);  // refused by its size, unread
         }
         close(fd);
+    }
+
+    // Every output format is taken by its name, is described in the help,
+    // and is listed when a name is wrong; the default is the first.
+    void everyOutputFormatIsTakenByItsName() {
+        QString error;
+        const QString help = CommandLineHelp().simplified();  // the help wraps its lines
+        for (const TOutputFormat& format : OutputFormats()) {
+            const QString name = QString::fromUtf8(format.name);
+            const std::optional<TCommandLine> options = ParseCommandLine({"blacksquares", "--find", "--format", name, kSpace}, error);
+            QVERIFY2(options && options->format == &format, qPrintable(error));
+            QVERIFY2(options->Batch() == format.namesEachPicture, qPrintable(name));
+            QVERIFY2(help.contains(QString::fromUtf8(format.help)), qPrintable(help));
+        }
+        QVERIFY(!ParseCommandLine({"blacksquares", "--find", "--format", "Csv", kSpace}, error));
+        for (const TOutputFormat& format : OutputFormats()) QVERIFY2(error.contains(QString::fromUtf8(format.name)), qPrintable(error));
+        const std::optional<TCommandLine> plain = ParseCommandLine({"blacksquares", "--find", kSpace}, error);
+        QVERIFY(plain && plain->format == &OutputFormats().front() && !plain->Batch());
     }
 
     void usageErrors_data() {

@@ -1,5 +1,10 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
@@ -17,6 +22,7 @@
 #include "files/file_replacement.h"
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
+#include "files/save_formats.h"
 #include "formats/bitmap_codec.h"
 
 namespace {
@@ -78,6 +84,42 @@ TPixelSurface SmallPicture() {
     TPixelSurface picture(20, 12);
     picture.FillRect(2, 1, 12, 11, kBlack);
     return picture;
+}
+
+// A picture of width x height with repeatable pixels: noise over a gradient,
+// so that every channel and both row directions differ from pixel to pixel.
+TPixelSurface KnownPicture(int width, int height) {
+    TPixelSurface picture(width, height);
+    QRandomGenerator random(301);
+    std::vector<ColourValue> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[static_cast<std::size_t>(x)] = (static_cast<ColourValue>(x * 7 + y) & 0xFF) | random.bounded(256u) << 8 |
+                                               static_cast<ColourValue>((x + y * 3) & 0xFF) << 16;
+        picture.SetRow(y, row);
+    }
+    return picture;
+}
+
+// The bytes a save was made of before it wrote from the surface itself:
+// every pixel copied into a 24-bit image first, then Qt's PNG writer.
+QByteArray PngOfACopy(const TPixelSurface& picture) {
+    QImage copy(picture.Width(), picture.Height(), QImage::Format_RGB888);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const ColourValue c = picture.Pixel(x, y);
+            copy.setPixel(x, y, qRgb(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c >> 16 & 0xFF)));
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(copy);
+    return bytes;
+}
+
+QByteArray BitmapBytes(const TPixelSurface& picture) {
+    const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
+    return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
 }
 
 }  // namespace
@@ -159,6 +201,78 @@ private slots:
         struct stat info;
         QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, 0660u);
+    }
+
+    // Saved files are byte for byte what a whole copy of the picture gave:
+    // a PNG encoded straight from the surface's words, a bitmap written
+    // from the encoder's own bytes.
+    void savesTheSameBytesAsFromACopy_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one pixel") << 1 << 1;
+        QTest::newRow("rows of 9 bytes, 12 in a bitmap") << 3 << 2;
+        QTest::newRow("odd sides") << 7 << 5;
+        QTest::newRow("many PNG data chunks") << 640 << 211;
+    }
+    void savesTheSameBytesAsFromACopy() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const TPixelSurface picture = KnownPicture(width, height);
+        QTemporaryDir dir;
+        WritePicture(picture, dir.filePath("a.png"));
+        WritePicture(picture, dir.filePath("a.bmp"));
+        QCOMPARE(FileBytes(dir.filePath("a.png")), PngOfACopy(picture));
+        QCOMPARE(FileBytes(dir.filePath("a.bmp")), BitmapBytes(picture));
+    }
+
+    // A picture without pixels has no file in any format: the reason says
+    // so, and the old file stays.
+    void refusesAnEmptyPictureInEveryFormat() {
+        QTemporaryDir dir;
+        for (const TSaveFormat& format : SaveFormats()) {
+            const QString path = dir.filePath("old." + QString::fromUtf8(format.suffixes.front()));
+            WriteBytes(path, "old contents");
+            for (const QSize size : {QSize(0, 4), QSize(4, 0)}) {
+                const QString why = Reason([&] { WritePicture(TPixelSurface(size.width(), size.height()), path); });
+                QVERIFY2(why.contains("empty picture"), qPrintable(why));
+            }
+            QCOMPARE(FileBytes(path), QByteArray("old contents"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), static_cast<int>(SaveFormats().size()));
+    }
+
+    // Every save format is chosen by each of its suffixes, in any letter
+    // case, keeps every pixel, and is named where the formats are listed.
+    void everySaveFormatIsTakenByItsSuffixes() {
+        const TPixelSurface picture = KnownPicture(13, 6);
+        QTemporaryDir dir;
+        QMimeDatabase types;
+        for (const TSaveFormat& format : SaveFormats()) {
+            for (const std::string_view known : format.suffixes) {
+                const QString suffix = QString::fromUtf8(known);
+                for (const QString& name : {"a." + suffix, "B." + suffix.toUpper()}) {
+                    const QString path = dir.filePath(name);
+                    QCOMPARE(SaveFormatFor(path), &format);
+                    WritePicture(picture, path);
+                    QVERIFY2(types.mimeTypeForFile(path, QMimeDatabase::MatchContent).inherits(QString::fromUtf8(format.mimeType)),
+                             qPrintable(name));
+                    QVERIFY(EncodeBitmap(ReadPicture(path)) == EncodeBitmap(picture));
+                }
+                QVERIFY2(SaveSuffixList().contains('.' + suffix), qPrintable(SaveSuffixList()));
+                QVERIFY(SaveDialogFilters().filter("*." + suffix).size() == 1);
+            }
+        }
+        QCOMPARE(SaveFormatFor(dir.filePath("a.png.jpg")), nullptr);
+        QCOMPARE(SaveFormatFor(dir.filePath("png")), nullptr);
+    }
+
+    // The Save dialog offers PNG first, then BMP, each with the system's
+    // name for it and its one suffix.
+    void theSaveDialogOffersPngFirst() {
+        const QMimeDatabase types;
+        QCOMPARE(SaveDialogFilters(), (QStringList{types.mimeTypeForName("image/png").comment() + " (*.png)",
+                                                   types.mimeTypeForName("image/bmp").comment() + " (*.bmp)"}));
+        QCOMPARE(DefaultSaveSuffix(), QString("png"));
     }
 
     void namesAFullDisk() { QCOMPARE(WriteFailureReason(ENOSPC), QString("the disk is full")); }

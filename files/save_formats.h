@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <span>
+#include <string_view>
+
+#include "core/picture/pixel_surface.h"
+
+// The formats that pictures are saved in: only those that keep every pixel
+// as it is, so that a saved picture is searched exactly as it was shown.
+// Each is one row of SaveFormats(); what lists them (the check of a file
+// name, the command line's help and errors, the Save dialog's filters) is
+// built from the rows, so that a new format is a row in save_formats.cpp
+// and its writer. The rows are constants that live as long as the program:
+// a pointer to one names its format. Copyable.
+struct TSaveFormat {
+    std::string_view name;                       // as a user knows it: "PNG"
+    std::string_view mimeType;                   // the Save dialog's label comes from it: "image/png"
+    std::span<const std::string_view> suffixes;  // file name endings, lower case, without the dot
+    // Encodes picture in this format and makes it the file at path, with
+    // ReplaceFile's guarantees. Throws std::runtime_error with the reason,
+    // std::bad_alloc when the encoding does not fit in memory.
+    void (*write)(const TPixelSurface& picture, const QString& path);
+};
+
+// Every save format, in the order that texts name them.
+std::span<const TSaveFormat> SaveFormats();
+
+// The row whose suffix path's name ends in (in any letter case), or nullptr.
+const TSaveFormat* SaveFormatFor(const QString& path);
+
+// The suffixes that saving takes, for texts: ".bmp or .png".
+QString SaveSuffixList();
+
+// The Save dialog's name filters, one a format, the preferred format first:
+// "PNG image (*.png)", with the system's own name for the type.
+QStringList SaveDialogFilters();
+
+// The suffix a file name typed without one gets: "png" (lossless and small).
+QString DefaultSaveSuffix();
