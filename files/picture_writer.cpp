@@ -8,14 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/picture/user_error.h"
 #include "files/file_replacement.h"
 #include "formats/bitmap_codec.h"
-
-namespace {
-
-[[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
-
-}  // namespace
 
 bool CanWritePicture(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -24,18 +19,18 @@ bool CanWritePicture(const QString& path) {
 
 void WritePicture(const TPixelSurface& picture, const QString& path) try {
     if (!CanWritePicture(path))
-        Fail("pictures are saved as .bmp or .png only: other formats may change pixels, and what a search finds");
+        throw TUserError("pictures are saved as .bmp or .png only: other formats may change pixels, and what a search finds");
     QByteArray bytes;
     if (QFileInfo(path).suffix().compare("bmp", Qt::CaseInsensitive) == 0) {
         try {
             const std::vector<std::uint8_t> file = EncodeBitmap(picture);
             bytes = QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
         } catch (const std::length_error& e) {
-            Fail(QString::fromStdString(e.what()));
+            throw TUserError(e.what());
         }
     } else {
         QImage image(picture.Width(), picture.Height(), QImage::Format_RGB888);
-        if (image.isNull()) Fail("not enough memory to convert the picture");
+        if (image.isNull()) throw TUserError("not enough memory to convert the picture");
         for (int y = 0; y < picture.Height(); ++y) {
             uchar* p = image.scanLine(y);
             for (int x = 0; x < picture.Width(); ++x, p += 3) {
@@ -48,9 +43,9 @@ void WritePicture(const TPixelSurface& picture, const QString& path) try {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) Fail(writer.errorString());
+        if (!writer.write(image)) throw TUserError(writer.errorString().toStdString());
     }
     ReplaceFile(path, bytes);
 } catch (const std::bad_alloc&) {
-    Fail("not enough memory to write the picture");
+    throw TUserError("not enough memory to write the picture");
 }
