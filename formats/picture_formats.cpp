@@ -26,6 +26,6 @@ const TPictureFormat* FormatOf(std::span<const std::uint8_t> head, std::string_v
         if (format->recognise(head)) return format;
     if (extension.empty()) return nullptr;
     for (const TPictureFormat* format : kRows)
-        if (format->extension && SameLetters(extension, format->extension)) return format;
+        if (format->fallbackExtension && SameLetters(extension, format->fallbackExtension)) return format;
     return nullptr;
 }

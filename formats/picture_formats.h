@@ -41,7 +41,7 @@ struct TPictureFormat {
     // A file named with this extension (lower case, without the dot) that no
     // row recognises still goes to this row, whose reason says more than
     // Qt's would. nullptr: none.
-    const char* extension;
+    const char* fallbackExtension;
 };
 
 // How many of a file's first bytes FormatOf needs to tell every format.

@@ -11,13 +11,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 corpus=tests/formats/fuzz/corpus
 
+build=build-fuzz/tests/formats/fuzz
+if [ ! -f "$build/fuzz_targets.txt" ]; then
+  echo "no fuzz targets in build-fuzz/: build them first (see scripts/test.sh)" >&2
+  exit 1
+fi
+mapfile -t names < "$build/fuzz_targets.txt"
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-found=0
-for target in build-fuzz/tests/formats/fuzz/*_fuzzer; do
-  [ -f "$target" ] && [ -x "$target" ] || continue
-  found=1
-  name=$(basename "$target" _fuzzer)
+for name in "${names[@]}"; do
+  target="$build/${name}_fuzzer"
   corpora=("$corpus/seeds")
   [ -d "$corpus/$name" ] && corpora+=("$corpus/$name")
   mkdir -p "$scratch/$name" "$scratch/failed"
@@ -32,7 +36,3 @@ for target in build-fuzz/tests/formats/fuzz/*_fuzzer; do
   fi
   grep -E '^stat::number_of_executed_units' "$scratch/$name.log" || true
 done
-if [ "$found" -eq 0 ]; then
-  echo "no fuzz targets in build-fuzz/: build them first (see scripts/test.sh)" >&2
-  exit 1
-fi

@@ -88,6 +88,10 @@ TEST(PictureFormats, TellsEachFileByItsBytes) {
         SCOPED_TRACE(path.filename().string());
         ++files;
         const TBytes bytes = FileBytes(path);
+        int recognising = 0;  // rows are tried in order, but no two take the same bytes
+        for (const TPictureFormat* each : PictureFormats())
+            recognising += each->recognise(std::span(bytes.data(), std::min(bytes.size(), kFormatHeadBytes)));
+        EXPECT_EQ(recognising, row->second ? 1 : 0);
         const TPictureFormat* format = FormatOfBytes(bytes, bytes.size(), "bmp");
         if (row->second) {
             ASSERT_NE(format, nullptr);
