@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -48,5 +49,8 @@ int main(int argc, char** argv) try {
     return app->exec();
 } catch (const std::bad_alloc&) {
     std::fputs("blacksquares: not enough memory\n", stderr);
+    return 1;
+} catch (const std::exception& e) {
+    PrintErrorLine(stderr, InternalError(e));  // a fault of the program
     return 1;
 }

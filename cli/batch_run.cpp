@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
@@ -30,11 +31,11 @@ struct TSearched {
     std::string elapsed;  // the search's time, as a single run shows it
 };
 
-TSearched Search(const QString& name, int blackBelow) {
+TSearched Search(const QString& name, int blackBelow, const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
     try {
-        TPixelSurface picture = ReadNamedPicture(name);
+        TPixelSurface picture = read ? read(name) : ReadNamedPicture(name);
         BlackenBelow(picture, blackBelow);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
@@ -42,12 +43,14 @@ TSearched Search(const QString& name, int blackBelow) {
         result.elapsed = ScanForSquares(picture, findList);
         result.report.lines = findList.Lines();
         result.report.lines.erase(result.report.lines.begin());  // the header
+    } catch (const TUserError& e) {
+        result.report.error = e.what();
     } catch (const std::bad_alloc&) {
         result.report.error = "not enough memory to hold the picture";
     } catch (const std::exception& e) {
-        result.report.error = e.what();
+        result.report.error = InternalError(e).toStdString();  // a fault of the program, not the file's reason
     } catch (...) {
-        result.report.error = "it could not be read";  // nothing escapes a worker
+        result.report.error = "internal error: an exception of no known type";  // nothing escapes a worker
     }
     return result;
 }
@@ -57,7 +60,8 @@ TSearched Search(const QString& name, int blackBelow) {
 // at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    explicit TResults(const QStringList& names, int blackBelow) : names_(names), blackBelow_(blackBelow) {}
+    TResults(const QStringList& names, int blackBelow, const TPictureReader& read)
+        : names_(names), blackBelow_(blackBelow), read_(read) {}
 
     // A worker's loop: searches the next picture not taken until there are
     // none, or the writer has stopped.
@@ -65,7 +69,7 @@ public:
         for (;;) {
             const qsizetype index = next_.fetch_add(1);
             if (index >= names_.size() || stopped_.load()) return;
-            TSearched searched = Search(names_[index], blackBelow_);
+            TSearched searched = Search(names_[index], blackBelow_, read_);
             {
                 const std::lock_guard lock(mutex_);
                 finished_.emplace(index, std::move(searched));
@@ -104,6 +108,7 @@ public:
 private:
     const QStringList& names_;
     const int blackBelow_;
+    const TPictureReader& read_;
     std::atomic<qsizetype> next_{0};
     std::atomic<bool> stopped_{false};
     std::mutex mutex_;
@@ -123,7 +128,7 @@ int AvailableProcessors() {
     return std::max(1, QThread::idealThreadCount());
 }
 
-int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
+int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const TPictureReader& read) {
     const QStringList& names = options.pictures;
     const int count = static_cast<int>(names.size());
     const bool several = count > 1;
@@ -131,7 +136,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err) {
     TProgressLine progress(several && isatty(fileno(err)) ? err : nullptr, count);
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, options.blackBelow);
+    TResults results(names, options.blackBelow, read);
     const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));

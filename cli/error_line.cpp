@@ -25,3 +25,5 @@ void PrintErrorLine(std::FILE* stream, const QString& text) {
 QString FileFailure(const QString& path, const QString& reason) {
     return QDir::toNativeSeparators(path) + ": " + reason;
 }
+
+QString InternalError(const std::exception& e) { return "internal error: " + QString::fromUtf8(e.what()); }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <exception>
 
 // Writes "blacksquares: TEXT" and a line break to stream: always one line,
 // whatever TEXT holds. A file name may hold a line break or a terminal's
@@ -16,3 +17,8 @@ QString FileFailure(const QString& path, const QString& reason);
 
 // text with its control characters escaped as PrintErrorLine writes them.
 QString OneLine(const QString& text);
+
+// "internal error: WHAT" for an exception that is neither a TUserError (a
+// reason meant for the user) nor std::bad_alloc: a fault of the program,
+// told apart from any file's reason.
+QString InternalError(const std::exception& e);

@@ -1,9 +1,10 @@
 #include "cli/windowless_run.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
-#include <stdexcept>
 
+#include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 #include "cli/error_line.h"
@@ -27,9 +28,7 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     TPixelSurface picture(0, 0);
     try {
         picture = options.picture.isEmpty() ? BuiltInPicture() : ReadNamedPicture(options.picture);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
+    } catch (const TUserError& e) {
         return Fail(err, options.picture, e.what());
     }
     BlackenBelow(picture, options.blackBelow);
@@ -41,7 +40,7 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     if (!options.save.isEmpty()) {
         try {
             WritePicture(picture, options.save);
-        } catch (const std::exception& e) {
+        } catch (const TUserError& e) {
             return Fail(err, options.save, e.what());
         }
     }
@@ -57,5 +56,9 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     return Flush(out) == 0 ? 0 : 1;
 } catch (const std::bad_alloc&) {
     std::fprintf(err, "blacksquares: not enough memory\n");
+    return 1;
+} catch (const std::exception& e) {
+    // A fault of the program, not of a file: never given as a file's reason.
+    PrintErrorLine(err, InternalError(e));
     return 1;
 }

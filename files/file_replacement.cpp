@@ -7,24 +7,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/picture/user_error.h"
+#include "formats/file_kind.h"
+
 namespace {
 
-[[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
-
-[[noreturn]] void FailWith(int error) { Fail(WriteFailureReason(error)); }
-
-QString KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "neither a file nor a folder";
-}
+[[noreturn]] void FailWith(int error) { throw TUserError(WriteFailureReason(error).toStdString()); }
 
 // Follows path's links to the name of the file they end at, which need not
 // exist (a link to a file yet to be written). Fails on a loop.
@@ -43,7 +35,7 @@ QByteArray FinalTarget(QByteArray path) {
             path = slash < 0 ? target : path.left(slash + 1) + target;
         }
     }
-    Fail("the links lead round in a loop, or through too many others");
+    throw TUserError("the links lead round in a loop, or through too many others");
 }
 
 // The mode of the regular file at path, or nothing if there is no file.
@@ -54,7 +46,8 @@ std::optional<mode_t> RegularFileMode(const QByteArray& path, bool throughLink) 
         FailWith(errno);
     }
     if (!S_ISREG(info.st_mode))
-        Fail(QString("not a regular file: %1 %2, left as it is").arg(throughLink ? "the link leads to" : "it is", KindOf(info.st_mode)));
+        throw TUserError(std::string("not a regular file: ") + (throughLink ? "the link leads to " : "it is ") +
+                         FileKind(info.st_mode) + ", left as it is");
     if (access(path.constData(), W_OK) != 0) FailWith(errno);  // a file kept read-only stays so
     return info.st_mode & 07777;
 }

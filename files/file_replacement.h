@@ -19,8 +19,8 @@
 // that is not a regular file: a FIFO (opening one would block), a device
 // (writing one would damage what it stands for), a socket or a folder.
 //
-// Throws std::runtime_error with the reason: "the disk is full", "not a
-// regular file: it is a FIFO", the system's reason otherwise.
+// Throws TUserError with the reason: "the disk is full", "not a regular
+// file: it is a FIFO, left as it is", the system's reason otherwise.
 void ReplaceFile(const QString& path, const QByteArray& bytes);
 
 // The reason that ReplaceFile gives for a system error (an errno value).

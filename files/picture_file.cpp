@@ -8,27 +8,30 @@
 #include <QStringList>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <stdexcept>
+#include <span>
+#include <string>
 
 #include "core/picture/over_white.h"
+#include "core/picture/user_error.h"
 #include "formats/byte_source.h"
-#include "formats/netpbm_check.h"
-#include "formats/picture_decoder.h"
+#include "formats/decode_limits.h"
+#include "formats/picture_formats.h"
 #include "formats/regular_file.h"
-#include "formats/xbm_check.h"
 
 namespace {
 
-[[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
+std::span<const std::uint8_t> BytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
 
-void CheckPixelCount(QSize size, std::uint64_t maxPixels) {
-    if (static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > maxPixels)
-        Fail(QString("%1 x %2 is more than the largest picture, %3 pixels").arg(size.width()).arg(size.height()).arg(maxPixels));
+void CheckSize(QSize size, std::uint64_t maxPixels) {
+    CheckPictureSize(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), maxPixels);
 }
 
 // Qt's readers report damage as warnings and carry on with what they have;
@@ -64,27 +67,25 @@ private:
     QStringList warnings_;
 };
 
-// The most bytes of a PBM, PGM, PPM or X bitmap file that are checked before
-// Qt reads it: the largest picture in plain text, three samples of "255 " a pixel.
-constexpr qint64 kMaxTextPictureBytes = 12 * static_cast<qint64>(kMaxPicturePixels) + (1 << 20);
+// The most bytes of a file that a row of the table checks, whole, before
+// Qt reads it: the largest picture in plain text (PBM, PGM, PPM, X bitmap),
+// three samples of "255 " a pixel.
+constexpr qint64 kMaxCheckedBytes = 12 * static_cast<qint64>(kMaxPicturePixels) + (1 << 20);
 
-TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDecodeLimits& limits) {
-    // Qt's readers let a PBM, PGM or PPM sample above the file's largest
-    // value wrap round to another colour, and leave what an X bitmap lacks
-    // white: those files are checked, whole, first.
-    const QByteArray head = device.peek(64);
-    const std::span<const std::uint8_t> headBytes(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size()));
-    const bool netpbm = LooksLikeNetpbm(headBytes), xbm = LooksLikeXbm(headBytes);
+// Qt's readers decode what no row of the table decodes itself; a row's
+// check (a PBM, PGM or PPM sample above the file's largest value, which Qt
+// wraps round to another colour; an X bitmap's missing bytes, which Qt
+// leaves white) runs first over the whole file.
+TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictureFormat* format, const TDecodeLimits& limits) {
     QBuffer checked;
-    if (netpbm || xbm) {
-        if (device.size() > kMaxTextPictureBytes) Fail(QString("a file of %1 bytes is larger than the largest picture").arg(device.size()));
+    if (format && format->check) {
+        if (device.size() > kMaxCheckedBytes)
+            throw TUserError(QString("a file of %1 bytes is larger than the largest picture").arg(device.size()).toStdString());
         checked.setData(device.readAll());
-        const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(checked.data().constData()), static_cast<std::size_t>(checked.data().size()));
-        if (netpbm) CheckNetpbmSamples(all);
-        else CheckXbmData(all);
+        format->check(BytesOf(checked.data()));
         checked.open(QIODevice::ReadOnly);
     }
-    QImageReader reader(checked.isOpen() ? static_cast<QIODevice*>(&checked) : &device, format);
+    QImageReader reader(checked.isOpen() ? static_cast<QIODevice*>(&checked) : &device, hint);
     reader.setAutoTransform(true);  // as other viewers show it
     // Decoded at up to 8 bytes a pixel (16-bit channels with alpha).
     reader.setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(limits.maxPixels, kMaxPicturePixels) * 8 / (1 << 20) + 1));
@@ -93,11 +94,12 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDec
         // Asking the size may decode already (an icon's embedded PNG, say).
         const TWarningsDuringRead read;
         const QSize size = reader.size();  // from the header, when the format tells it
-        if (size.isValid()) CheckPixelCount(size, limits.maxPixels);
-        if (!reader.read(&image)) Fail(reader.errorString());
-        if (!read.Warnings().isEmpty()) Fail("the picture's data is damaged (" + read.Warnings().first() + ")");
+        if (size.isValid() && !size.isEmpty()) CheckSize(size, limits.maxPixels);  // no size: Qt's reader says why
+        if (!reader.read(&image)) throw TUserError(reader.errorString().toStdString());
+        if (!read.Warnings().isEmpty())
+            throw TUserError(("the picture's data is damaged (" + read.Warnings().first() + ")").toStdString());
     }
-    CheckPixelCount(image.size(), limits.maxPixels);
+    CheckSize(image.size(), limits.maxPixels);
     ReportTotal(limits.progress, static_cast<std::uint64_t>(image.height()));
     TPixelSurface picture = SurfaceFromImage(image);
     ReportDone(limits.progress, static_cast<std::uint64_t>(image.height()));
@@ -106,42 +108,40 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& format, const TDec
 
 TPixelSurface ReadPictureFile(const QString& path, TWorkProgress* progress) {
     TRegularFile file(QFile::encodeName(path).toStdString());
-    std::uint8_t head[16] = {};
+    std::uint8_t head[kFormatHeadBytes] = {};
     ssize_t got = 0;
     do got = ::pread(file.Descriptor(), head, sizeof head, 0);
     while (got < 0 && errno == EINTR);
-    if (got < 0) Fail(QString::fromLocal8Bit(std::strerror(errno)));
-    TPictureFormat format = FormatOfHead({head, static_cast<std::size_t>(got)});
-    // A file named as a bitmap that is no other picture gets the bitmap's reason.
-    if (format == TPictureFormat::Other && QFileInfo(path).suffix().compare("bmp", Qt::CaseInsensitive) == 0)
-        format = TPictureFormat::Bitmap;
+    if (got < 0) throw TUserError(std::strerror(errno));
+    const TPictureFormat* format = FormatOf({head, static_cast<std::size_t>(got)}, QFileInfo(path).suffix().toStdString());
     const TDecodeLimits limits{.maxPixels = kMaxPicturePixels, .progress = progress};
-    if (format != TPictureFormat::Other) {
+    if (format && format->decode) {
         TFileSource source(file.Descriptor(), file.Size());
-        return DecodePictureFrom(source, format, limits);
+        return format->decode(source, limits);
     }
     QFile device;
     const int descriptor = file.Release();
     if (!device.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        Fail(device.errorString());
+        throw TUserError(device.errorString().toStdString());
     }
-    return ReadWithQt(device, {}, limits);
+    return ReadWithQt(device, {}, format, limits);
 }
 
-TPixelSurface DecodePictureBytes(const QByteArray& bytes, const QByteArray& format, std::uint64_t maxPixels) {
-    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    TPictureFormat kind = FormatOfHead(all.first(std::min<std::size_t>(all.size(), 16)));
-    if (kind == TPictureFormat::Other && format == "bmp") kind = TPictureFormat::Bitmap;
+TPixelSurface DecodePictureBytes(const QByteArray& bytes, const QByteArray& hint, std::uint64_t maxPixels) {
+    const std::span<const std::uint8_t> all = BytesOf(bytes);
+    const TPictureFormat* format = FormatOf(all.first(std::min(all.size(), kFormatHeadBytes)), hint.toStdString());
     const TDecodeLimits limits{.maxPixels = maxPixels};
-    if (kind != TPictureFormat::Other) {
+    if (format && format->decode) {
         TMemorySource source(all);
-        return DecodePictureFrom(source, kind, limits);
+        return format->decode(source, limits);
     }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return ReadWithQt(buffer, format, limits);
+    // Bytes that a row recognises say what they are; a hint could only
+    // send Qt to another reader.
+    return ReadWithQt(buffer, format ? QByteArray() : hint, format, limits);
 }
 
 // A picture may be too large for the memory at hand: that is a reason like
@@ -151,7 +151,7 @@ TPixelSurface SayingWhenMemoryRunsOut(TRead read) {
     try {
         return read();
     } catch (const std::bad_alloc&) {
-        Fail("not enough memory to hold the picture");
+        throw TUserError("not enough memory to hold the picture");
     }
 }
 

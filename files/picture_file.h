@@ -15,20 +15,24 @@ class QImage;
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
 // Reads a picture file, only if it is a regular file (never waiting on a FIFO
-// or a device). The format is told by the content, whatever the name: bitmaps
-// through the program's own strict decoder, PNG, JPEG and GIF through their
-// own libraries, every other format through Qt's image readers, where any
-// warning during the read fails it. Throws std::runtime_error with the
-// reason, without naming the file, when the file cannot be read, is no
-// picture, is damaged or ends early (nothing is ever filled in), or has more
-// than kMaxPicturePixels pixels; sizes are checked before the pixels are read.
+// or a device). The format is told by the content, whatever the name, from
+// the table of formats (formats/picture_formats.h): bitmaps through the
+// program's own strict decoder, PNG, JPEG and GIF through their own
+// libraries, every other format through Qt's image readers (after the
+// table's check, for PBM, PGM, PPM and X bitmaps), where any warning during
+// the read fails it. Throws TUserError with the reason, without naming the
+// file, when the file cannot be read, is no picture, is damaged or ends early
+// (nothing is ever filled in), or has more than kMaxPicturePixels pixels;
+// sizes are checked before the pixels are read. Any other exception is a
+// fault of the program.
 //
 // With progress, reports the rows read so far against the picture's height,
 // and stops with TCancelled (changing nothing) when it is cancelled.
 TPixelSurface ReadPicture(const QString& path, TWorkProgress* progress = nullptr);
 
-// The same for a file's bytes already in memory; format is a hint such as
-// "ppm" for Qt's readers, or empty to go by the bytes alone. maxPixels lowers
+// The same for a file's bytes already in memory; format is the file's
+// extension, such as "ppm", a hint for bytes that match no row of the table
+// of formats, or empty to go by the bytes alone. maxPixels lowers
 // the size limit (the fuzz targets keep each input quick with it).
 TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format = {},
                             std::uint64_t maxPixels = kMaxPicturePixels);

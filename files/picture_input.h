@@ -14,11 +14,11 @@ inline constexpr std::int64_t kMaxInputBytes = 4 * static_cast<std::int64_t>(kMa
 
 // The picture named on the command line: "-" is standard input, read whole
 // and then decoded; any other name is a file (ReadPicture). Throws
-// std::runtime_error with the reason, without naming the picture. A file
+// TUserError with the reason, without naming the picture. A file
 // reports to progress as ReadPicture does.
 TPixelSurface ReadNamedPicture(const QString& name, TWorkProgress* progress = nullptr);
 
-// Everything left to read on fd. Throws std::runtime_error when fd is a
+// Everything left to read on fd. Throws TUserError when fd is a
 // terminal (nobody types a picture), cannot be read, holds nothing, or holds
 // more than limit bytes; a regular file's size is checked before anything is
 // read, a pipe's as it comes.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/picture/user_error.h"
 #include "files/file_replacement.h"
 #include "files/save_formats.h"
 #include "formats/bitmap_codec.h"
@@ -17,7 +18,7 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-[[noreturn]] void Fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
+[[noreturn]] void Fail(const QString& reason) { throw TUserError(reason.toStdString()); }
 
 }  // namespace
 
@@ -29,7 +30,7 @@ void WritePicture(const TPixelSurface& picture, const QString& path) try {
         Fail(QString("pictures are saved as %1 only: other formats may change pixels, and what a search finds").arg(SaveSuffixList()));
     format->write(picture, path);
 } catch (const std::bad_alloc&) {
-    Fail("not enough memory to write the picture");
+    throw TUserError("not enough memory to write the picture");
 }
 
 void WriteBitmapFile(const TPixelSurface& picture, const QString& path) {

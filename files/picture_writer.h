@@ -13,11 +13,11 @@ bool CanWritePicture(const QString& path);
 // Writes picture to path in the save format its extension names, with
 // ReplaceFile: never half a file where an old one stood, never over what is
 // not a regular file, through links to the file they lead to. Throws
-// std::runtime_error with the reason (out of memory included).
+// TUserError with the reason (out of memory included).
 void WritePicture(const TPixelSurface& picture, const QString& path);
 
 // The save formats' writers, whatever path's extension (WritePicture picks
-// one by it). Each throws std::runtime_error with the reason, std::bad_alloc
+// one by it). Each throws TUserError with the reason, std::bad_alloc
 // when the encoding does not fit in memory.
 // The 24-bit bitmap of EncodeBitmap.
 void WriteBitmapFile(const TPixelSurface& picture, const QString& path);

@@ -19,7 +19,7 @@ struct TSaveFormat {
     std::string_view mimeType;                   // the Save dialog's label comes from it: "image/png"
     std::span<const std::string_view> suffixes;  // file name endings, lower case, without the dot
     // Encodes picture in this format and makes it the file at path, with
-    // ReplaceFile's guarantees. Throws std::runtime_error with the reason,
+    // ReplaceFile's guarantees. Throws TUserError with the reason,
     // std::bad_alloc when the encoding does not fit in memory.
     void (*write)(const TPixelSurface& picture, const QString& path);
 };

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "core/picture/pixel_surface.h"
-#include "formats/byte_source.h"
-#include "formats/picture_decoder.h"
 
 // Reads an uncompressed 24-bit Windows bitmap file (info header of 40 bytes or
-// a later version, rows bottom-up or top-down, rows padded to four bytes).
-// Throws std::runtime_error naming what is wrong with anything else; sizes
-// that the file cannot back, above TPixelSurface::kMaxSide or of more than
-// maxPixels pixels are refused before anything is allocated.
+// a later version, rows bottom-up or top-down, rows padded to four bytes),
+// as the bitmap row of the table of formats does. Throws TUserError naming
+// what is wrong with anything else; sizes that the file cannot back, above
+// TPixelSurface::kMaxSide or of more than maxPixels pixels are refused before
+// anything is allocated.
 TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file, std::uint64_t maxPixels = UINT64_MAX);
 
 // Writes picture as a 24-bit bottom-up bitmap with a 40-byte info header,
@@ -24,6 +23,3 @@ std::vector<std::uint8_t> EncodeBitmap(const TPixelSurface& picture);
 // The bytes of the file that EncodeBitmap writes for a picture of this size.
 // REQUIRES: 0 <= width, height <= TPixelSurface::kMaxSide.
 std::uint64_t BitmapFileSize(int width, int height);
-
-// The bitmaps that DecodeBitmap reads, a strip of rows at a time.
-TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limits);

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <string>
+
+#include "core/picture/user_error.h"
 
 std::size_t TMemorySource::Read(void* buffer, std::size_t size) {
     const std::size_t count = std::min(size, bytes_.size() - position_);
@@ -22,7 +23,7 @@ std::size_t TFileSource::Read(void* buffer, std::size_t size) {
         const ssize_t n = ::read(descriptor_, out + total, size - total);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("reading failed: ") + std::strerror(errno));
+            throw TUserError(std::string("reading failed: ") + std::strerror(errno));
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);

@@ -18,7 +18,7 @@ public:
 
     // Reads up to size bytes into buffer and returns how many it read:
     // fewer than size only at the end, 0 once there is nothing left.
-    // Throws std::runtime_error with the system's reason when reading fails.
+    // Throws TUserError with the system's reason when reading fails.
     virtual std::size_t Read(void* buffer, std::size_t size) = 0;
 
     // The bytes still to read, when known beforehand (a file's size, say):

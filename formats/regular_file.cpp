@@ -8,14 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
+#include "formats/file_kind.h"
+#include "formats/format_detail.h"
+
 namespace {
-
-[[noreturn]] void Fail(const std::string& reason) { throw std::runtime_error(reason); }
-
-const char* KindOf(mode_t mode);
 
 std::string ReasonForOpenError(const std::string& path, int error) {
     switch (error) {
@@ -31,18 +29,10 @@ std::string ReasonForOpenError(const std::string& path, int error) {
         // A socket cannot be opened at all (ENXIO): say what it is.
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-            return std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+            return NotReadableReason(info.st_mode);
         return std::strerror(error);
     }
     }
-}
-
-const char* KindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    return "neither file nor folder";
 }
 
 // Files of /proc and /sys say they are regular and 0 bytes long, then yield
@@ -67,8 +57,7 @@ TRegularFile::TRegularFile(const std::string& path) {
         Fail(std::strerror(error));
     }
     std::string reason;
-    if (S_ISDIR(info.st_mode)) reason = "it is a folder, not a file";
-    else if (!S_ISREG(info.st_mode)) reason = std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+    if (!S_ISREG(info.st_mode)) reason = NotReadableReason(info.st_mode);
     else if (OnKernelFileSystem(descriptor_)) reason = "not a regular file (a file of the system's kernel)";
     else if (info.st_size == 0) reason = "the file is empty";
     if (!reason.empty()) {

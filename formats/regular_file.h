@@ -9,7 +9,7 @@
 // Move-only: it owns the descriptor.
 class TRegularFile {
 public:
-    // Opens path. Throws std::runtime_error with the reason in plain words,
+    // Opens path. Throws TUserError with the reason in plain words,
     // without the path: "no such file", "it is a folder, not a file", "not a
     // regular file (a FIFO)", "the links lead around in a loop", "the file is
     // empty", or the system's own reason (permission denied, ...).

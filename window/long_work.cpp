@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 
+#include "core/picture/user_error.h"
+
 namespace {
 
 std::mutex hookMutex;
@@ -82,11 +84,16 @@ TLongWork::TOutcome TLongWork::Start(const QString& what, TJob job, TFailed fail
             if (hook) hook(run->progress);
             run->apply = job(run->progress);
         } catch (const TCancelled&) {
+        } catch (const TUserError& e) {
+            run->error = QString::fromUtf8(e.what());
+            if (run->error.isEmpty()) run->error = tr("failed");
         } catch (const std::bad_alloc&) {
             run->error = tr("not enough memory");
         } catch (const std::exception& e) {
-            run->error = QString::fromUtf8(e.what());
-            if (run->error.isEmpty()) run->error = tr("failed");
+            // A fault of the program: never given as the reason of what it worked on.
+            run->error = tr("internal error: %1").arg(QString::fromUtf8(e.what()));
+        } catch (...) {
+            run->error = tr("internal error: an exception of no known type");
         }
         run->ended.release();
     });

@@ -11,9 +11,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <functional>
+#include <new>
 #include <stdexcept>
 
+#include "cli/batch_run.h"
 #include "cli/command_line.h"
+#include "cli/output_formats.h"
+#include "core/picture/user_error.h"
 #include "files/picture_input.h"
 
 namespace {
@@ -85,6 +91,16 @@ QList<QByteArray> Screen(const QByteArray& text) {
         }
     }
     return lines;
+}
+
+// Everything written to file, a temporary file, from its start.
+QByteArray Written(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, static_cast<qsizetype>(n));
+    return bytes;
 }
 
 // A white picture with black 10 x 10 squares at the given corners.
@@ -199,6 +215,52 @@ private slots:
         QCOMPARE(run.out, QByteArray(out).replace("REASON", lines[0].mid(26)));
     }
 
+    // Only a TUserError's reason is a picture's reason: memory running out
+    // says so, and any other exception is a fault of the program, said to be
+    // one. The other pictures go on either way.
+    void tellsAFaultOfTheProgramFromAPicturesReason() {
+        struct Case {
+            QString name;
+            std::function<void()> fail;
+            QByteArray error;
+        };
+        const Case cases[] = {
+            {"reason.png", [] { throw TUserError("the picture's data ends early"); }, "the picture's data ends early"},
+            {"memory.png", [] { throw std::bad_alloc(); }, "not enough memory to hold the picture"},
+            {"fault.png", [] { throw std::logic_error("a promise broken"); }, "internal error: a promise broken"},
+            {"runtime.png", [] { throw std::runtime_error("vector too long"); }, "internal error: vector too long"},
+            {"fine.png", [] {}, ""},
+        };
+        TCommandLine options;
+        options.find = true;
+        options.format = OutputFormatNamed("json");
+        options.jobs = 2;
+        for (const Case& c : cases) options.pictures << c.name;
+        const auto read = [&cases](const QString& name) {
+            for (const Case& c : cases)
+                if (c.name == name) c.fail();
+            return TPixelSurface(20, 20);
+        };
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        QVERIFY(out && err);
+        QCOMPARE(RunBatch(options, out, err, read), 1);
+        QByteArray expectedOut, expectedErr;
+        for (const Case& c : cases) {
+            if (c.error.isEmpty()) {
+                expectedOut += "{\"picture\":\"" + c.name.toUtf8() + "\",\"width\":20,\"height\":20,\"squares\":[]}\n";
+            } else {
+                expectedOut += "{\"picture\":\"" + c.name.toUtf8() + "\",\"error\":\"" + c.error + "\"}\n";
+                expectedErr += "blacksquares: " + c.name.toUtf8() + ": " + c.error + "\n";
+            }
+        }
+        QCOMPARE(Written(out), expectedOut);
+        const QByteArray written = Written(err);
+        QVERIFY2(written.startsWith(expectedErr + "blacksquares: 5 pictures, 0 squares, 4 failed, "), written);
+        std::fclose(out);
+        std::fclose(err);
+    }
+
     void readsStandardInput() {
         QFile picture(dir_.filePath(kSpace));
         QVERIFY(picture.open(QIODevice::ReadOnly));
@@ -248,7 +310,7 @@ private slots:
             const QByteArray read = ReadAllOf(fd, 1000);
             QVERIFY2(error.isEmpty(), "read past its limit");
             QCOMPARE(read, bytes);
-        } catch (const std::runtime_error& e) {
+        } catch (const TUserError& e) {
             QVERIFY2(!error.isEmpty() && QString(e.what()).contains(error), e.what());
             if (asFile && !bytes.isEmpty()) QCOMPARE(lseek(fd, 0, SEEK_CUR), 0);  // refused by its size, unread
         }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/picture/user_error.h"
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
 #include "formats/bitmap_codec.h"
@@ -33,7 +34,7 @@ QList<ColourValue> Row(const TPixelSurface& picture) {
 QString Reason(const std::function<void()>& attempt) {
     try {
         attempt();
-    } catch (const std::runtime_error& e) {
+    } catch (const TUserError& e) {
         return QString::fromLocal8Bit(e.what());
     }
     return "(no error)";
@@ -434,6 +435,17 @@ private slots:
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
+    }
+
+    // Formats that Qt reads after a check are told by their bytes as well,
+    // whatever the name says, and checked: a PGM named .bmp is a PGM.
+    void readsAndChecksAPgmNamedAsABitmap() {
+        const QString path = dir_.filePath("grey.bmp");
+        WriteBytes(path, QByteArray("P5 2 1 255\n\x00\xff", 13));
+        QCOMPARE(Row(ReadPicture(path)), (QList<ColourValue>{kBlack, kWhite}));
+        QCOMPARE(Row(DecodePicture(FileBytes(path), "bmp")), (QList<ColourValue>{kBlack, kWhite}));
+        WriteBytes(path, QByteArray("P5 2 1 254\n\x00\xff", 13));
+        QCOMPARE(Reason([&] { ReadPicture(path); }), QString("the picture's data is damaged (a sample of 255 where the largest is 254)"));
     }
 
     // The largest picture, 100,000,000 pixels, is read whole; one row or

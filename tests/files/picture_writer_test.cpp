@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "core/picture/user_error.h"
 #include "files/file_replacement.h"
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
@@ -30,7 +31,7 @@ namespace {
 QString Reason(const std::function<void()>& attempt) {
     try {
         attempt();
-    } catch (const std::runtime_error& e) {
+    } catch (const TUserError& e) {
         return QString::fromUtf8(e.what());
     }
     return "(no error)";

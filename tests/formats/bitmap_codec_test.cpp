@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/picture/pixel_surface.h"
+#include "core/picture/user_error.h"
 #include "formats/bitmap_codec.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(BitmapCodec, RefusesPicturesOfMoreThanTheLargestNumberOfPixels) {
     try {
         DecodeBitmap(file, 19);
         ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
+    } catch (const TUserError& e) {
         EXPECT_NE(std::string(e.what()).find("5 x 4 is more than the largest picture, 19 pixels"), std::string::npos)
             << e.what();
     }
@@ -153,7 +154,7 @@ TEST(BitmapCodec, RefusesMalformedFilesSayingWhy) {
         try {
             DecodeBitmap(file);
             ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
+        } catch (const TUserError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }

@@ -9,7 +9,11 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 #include "window/Unit1.h"
@@ -230,6 +234,35 @@ private slots:
         StartWindow(form, options, [&](const QString& reason) { failure = reason; });
         QTRY_VERIFY_WITH_TIMEOUT(!failure.isEmpty(), kWorkEndsWithinMs);
         QVERIFY(!form.Work->Busy());
+    }
+
+    // Only a TUserError's reason is shown as the reason work failed: memory
+    // running out says so, and any other exception is a fault of the
+    // program, said to be one.
+    void tellsAFaultOfTheProgramFromAReason() {
+        struct Case {
+            std::function<void()> fail;
+            QString reason;
+        };
+        const Case cases[] = {
+            {[] { throw TUserError("the picture's data ends early"); }, "the picture's data ends early"},
+            {[] { throw std::bad_alloc(); }, "not enough memory"},
+            {[] { throw std::logic_error("a promise broken"); }, "internal error: a promise broken"},
+            {[] { throw std::runtime_error("vector too long"); }, "internal error: vector too long"},
+            {[] { throw 42; }, "internal error: an exception of no known type"},
+        };
+        for (const Case& c : cases) {
+            QWidget window;
+            TLongWork work(&window);
+            QString reason;
+            const auto job = [&c](TWorkProgress&) -> TLongWork::TApply {
+                c.fail();
+                return {};
+            };
+            work.Start("Reading", job, [&reason](const QString& why) { reason = why; });
+            QVERIFY(QTest::qWaitFor([&] { return !work.Busy(); }, kWorkEndsWithinMs));
+            QCOMPARE(reason, c.reason);
+        }
     }
 
 private:

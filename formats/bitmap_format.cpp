@@ -1,0 +1,95 @@
+// Uncompressed 24-bit Windows bitmaps, decoded by the program itself a strip
+// of rows at a time; the layout that it writes too (bitmap_codec.cpp).
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap_layout.h"
+#include "formats/format_detail.h"
+#include "formats/picture_formats.h"
+
+namespace {
+
+std::uint32_t ReadU32(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t ReadU16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// One stored row of B, G, R bytes into the surface's R, G, B, 0xFF words.
+void SpreadRow(const std::uint8_t* __restrict bgr, std::uint32_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x, bgr += 3)
+        out[x] = TPixelSurface::kOpaque | static_cast<std::uint32_t>(bgr[0]) << 16 | static_cast<std::uint32_t>(bgr[1]) << 8 | bgr[2];
+}
+
+bool LooksLikeBitmap(std::span<const std::uint8_t> head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
+
+}  // namespace
+
+TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limits) {
+    std::array<std::uint8_t, kBitmapFileHeaderSize + kBitmapInfoHeaderSize> header{};
+    const std::size_t got = source.Read(header.data(), header.size());
+    const std::span<const std::uint8_t> file(header.data(), got);
+    if (!LooksLikeBitmap(file)) Fail("bitmap: signature is not \"BM\"");
+    if (file.size() < kBitmapFileHeaderSize + 4) Fail("bitmap: truncated file header");
+    const std::uint32_t dataOffset = ReadU32(file, 10);
+    const std::uint32_t infoSize = ReadU32(file, kBitmapFileHeaderSize);
+    if (infoSize < kBitmapInfoHeaderSize) Fail("bitmap: unsupported info header size " + std::to_string(infoSize));
+    if (file.size() < kBitmapFileHeaderSize + kBitmapInfoHeaderSize) Fail("bitmap: truncated info header");
+
+    const auto width = static_cast<std::int32_t>(ReadU32(file, 18));
+    const auto height = static_cast<std::int32_t>(ReadU32(file, 22));
+    const std::uint16_t planes = ReadU16(file, 26);
+    const std::uint16_t bits = ReadU16(file, 28);
+    const std::uint32_t compression = ReadU32(file, 30);
+
+    if (planes != 1) Fail("bitmap: plane count " + std::to_string(planes) + ", expected 1");
+    if (bits != kBitmapBitsPerPixel) Fail("bitmap: bit depth " + std::to_string(bits) + ", only 24 is supported");
+    if (compression != kBitmapNoCompression)
+        Fail("bitmap: compression " + std::to_string(compression) + ", only 0 (none) is supported");
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        Fail("bitmap: invalid size " + std::to_string(width) + " x " + std::to_string(height));
+
+    const bool bottomUp = height > 0;
+    const std::uint64_t rows = bottomUp ? height : -static_cast<std::int64_t>(height);
+    CheckPictureSize(static_cast<std::uint64_t>(width), rows, limits.maxPixels);
+    const std::uint64_t rowBytes = BitmapRowBytes(static_cast<std::uint64_t>(width));
+    if (dataOffset < kBitmapFileHeaderSize + infoSize)
+        Fail("bitmap: pixel data offset " + std::to_string(dataOffset) + " lies inside the headers");
+    // Checked before allocating: the file must hold every row that it claims.
+    const std::uint64_t needed = static_cast<std::uint64_t>(dataOffset) + rowBytes * rows;
+    const std::uint64_t fileSize = got + source.Remaining().value_or(UINT64_MAX - got);
+    auto failTruncated = [&] {
+        Fail("bitmap: truncated pixel data: " + std::to_string(width) + " x " + std::to_string(rows) + " needs " +
+             std::to_string(needed) + " bytes, file has " + std::to_string(fileSize));
+    };
+    if (needed > fileSize) failTruncated();
+
+    // A strip of about a megabyte at a time: few reads, and it stays in cache
+    // while its rows are spread into the surface.
+    const std::uint64_t stripRows = std::clamp<std::uint64_t>((1u << 20) / rowBytes, 1, rows);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<std::uint64_t>(stripRows * rowBytes, 4096)));
+    for (std::uint64_t skip = dataOffset - header.size(); skip > 0;) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(skip, strip.size()));
+        if (source.Read(strip.data(), step) != step) failTruncated();
+        skip -= step;
+    }
+    TPixelSurface picture = TPixelSurface::Unfilled(width, static_cast<int>(rows));
+    ReportTotal(limits.progress, rows);
+    for (std::uint64_t r = 0; r < rows;) {
+        const std::uint64_t count = std::min(stripRows, rows - r);
+        const auto bytes = static_cast<std::size_t>(count * rowBytes);
+        if (source.Read(strip.data(), bytes) != bytes) failTruncated();
+        for (std::uint64_t k = 0; k < count; ++k, ++r) {
+            const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
+            SpreadRow(strip.data() + k * rowBytes, picture.MutableRowWords(y), width);
+        }
+        ReportDone(limits.progress, r);
+    }
+    return picture;
+}
+
+extern const TPictureFormat kBitmapFormat{"bitmap", LooksLikeBitmap, DecodeBitmapStream, nullptr, "bmp"};

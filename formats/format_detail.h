@@ -1,0 +1,27 @@
+#pragma once
+
+// Shared by the files of formats/ and by nothing outside it: not among the
+// library's public headers.
+
+#include <cstdint>
+#include <string>
+
+#include "core/picture/pixel_surface.h"
+#include "core/picture/user_error.h"
+#include "formats/byte_source.h"
+#include "formats/decode_limits.h"
+
+// Refuses what is being read, with the reason a user reads: throws
+// TUserError(reason).
+[[noreturn]] inline void Fail(const std::string& reason) { throw TUserError(reason); }
+
+// The reason for data that ends before the picture does.
+inline constexpr const char* kEndsEarly = "the picture's data ends early";
+
+// The white space and digits of C's "C" locale, whatever the locale.
+constexpr bool IsSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The bitmaps that DecodeBitmap reads, from source a strip of rows at a
+// time (bitmap_format.cpp).
+TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limits);
