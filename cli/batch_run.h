@@ -16,6 +16,3 @@
 // Gives back the exit status: 0 every picture searched, 1 any not, or out
 // not written.
 int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err);
-
-// The processors this process may run on (its CPU affinity), at least 1.
-int AvailableProcessors();
