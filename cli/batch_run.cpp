@@ -120,13 +120,12 @@ bool Write(std::FILE* out, const std::string& text) {
     return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
-}  // namespace
+// The processors this process may run on, at least 1. On Linux, Qt counts
+// the processors of the process's CPU affinity (sched_getaffinity), so
+// taskset and cgroup cpusets are respected.
+int AvailableProcessors() { return std::max(1, QThread::idealThreadCount()); }
 
-int AvailableProcessors() {
-    // On Linux, Qt counts the processors of the process's CPU affinity
-    // (sched_getaffinity), so taskset and cgroup cpusets are respected.
-    return std::max(1, QThread::idealThreadCount());
-}
+}  // namespace
 
 int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const TPictureReader& read) {
     const QStringList& names = options.pictures;

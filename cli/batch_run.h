@@ -24,6 +24,3 @@
 // read reads a picture as named, from any thread; empty: ReadNamedPicture.
 using TPictureReader = std::function<TPixelSurface(const QString& name)>;
 int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const TPictureReader& read = {});
-
-// The processors this process may run on (its CPU affinity), at least 1.
-int AvailableProcessors();

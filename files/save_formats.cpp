@@ -4,6 +4,7 @@
 #include <QMimeDatabase>
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "files/picture_writer.h"
 
@@ -63,3 +64,14 @@ QStringList SaveDialogFilters() {
 }
 
 QString DefaultSaveSuffix() { return QString::fromUtf8(kPreferredFormat->suffixes.front()); }
+
+QString SaveSuffixForFilter(const QString& filter) {
+    const QStringList filters = SaveDialogFilters();
+    const qsizetype at = filters.indexOf(filter);
+    if (at < 0) return DefaultSaveSuffix();
+    // The filters list the preferred format first, then the others in order.
+    std::vector<const TSaveFormat*> order{kPreferredFormat};
+    for (const TSaveFormat& format : kSaveFormats)
+        if (&format != kPreferredFormat) order.push_back(&format);
+    return QString::fromUtf8(order[static_cast<std::size_t>(at)]->suffixes.front());
+}

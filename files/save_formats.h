@@ -39,3 +39,8 @@ QStringList SaveDialogFilters();
 
 // The suffix a file name typed without one gets: "png" (lossless and small).
 QString DefaultSaveSuffix();
+
+// The suffix a name typed without one gets while filter, one of
+// SaveDialogFilters(), is chosen: that format's first; DefaultSaveSuffix()
+// for any other text.
+QString SaveSuffixForFilter(const QString& filter);

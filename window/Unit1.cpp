@@ -4,30 +4,25 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTextBlock>
 #include <algorithm>
 
-#include "core/search/square_placer.h"
+#include "core/search/random_source.h"
 #include "core/search/square_finder.h"
+#include "core/search/square_placer.h"
+#include "formats/built_in_picture.h"
 #include "window/cursor_positions.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "window/memo.h"
+#include "window/picture_area.h"
 #include "window/picture_commands.h"
-#include "core/search/random_source.h"
 #include "window/search_description.h"
 #include "window/square_work.h"
 #include "window/zoom_commands.h"
-#include "formats/built_in_picture.h"
-#include "core/search/square_size.h"
 
 namespace {
 
-// Where the picture's top-left corner stands in the client area, and the
-// margin right of it.
-constexpr QPoint kPictureAt(10, 36);
-constexpr int kRightMargin = 20;
 // The buttons and lists need this much of the client area, however small the picture.
 constexpr QSize kControlsExtent(857, 143);
 
@@ -81,7 +76,6 @@ void TForm1::BuildControls() {
     // Created in this order, later siblings stack above earlier ones: the
     // lists cover the top of the picture.
     Image1 = new TImageView(BuiltInPicture(), this);
-    Image1->move(kPictureAt);
     Image1->setAccessibleName("picture");
     Button1 = MakeButton(this, "random create black point", QRect(12, 6, 159, 25));
     Button2 = MakeButton(this, "find black point", QRect(194, 6, 205, 25));
@@ -90,10 +84,12 @@ void TForm1::BuildControls() {
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Memo1);
     setTabOrder(Memo1, Memo2);
-    Pictures = new TPictureCommands(this);
-    Zoom = new TZoomCommands(this);
+    PictureArea = new TPictureArea(Image1, this);
     Work = new TLongWork(this);
-    Work->SetBusyNotice([this](bool busy) { SetBusy(busy); });
+    Pictures = new TPictureCommands(Image1, Work, this);
+    Zoom = new TZoomCommands(PictureArea, this);
+    connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
+    connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitToPicture);
 
     createList_ = std::make_unique<TMemoPositionList>(Memo1);
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
@@ -112,16 +108,10 @@ void TForm1::BuildControls() {
 void TForm1::ShowOutlines() {
     const TMemo* focused = Memo1->hasFocus() ? Memo1 : Memo2->hasFocus() ? Memo2 : nullptr;
     Image1->SetOutlines(focused ? PositionsAtCursor(*focused) : std::vector<TCorner>{});
-    if (!focused || !scroller_) return;
-    // The square on the cursor's own line comes into view once, when the
-    // cursor arrives there: the user may scroll away from it afterwards.
+    if (!focused) return;
+    // The square on the cursor's own line comes into view.
     const std::optional<TCorner> corner = ParsePosition(focused->textCursor().block().text().toStdString());
-    if (!corner || *corner == scrolledTo_) return;
-    const auto& outlined = Image1->Outlines();
-    if (std::find(outlined.begin(), outlined.end(), *corner) == outlined.end()) return;
-    scrolledTo_ = *corner;
-    const QRect mark = Image1->MarkRect(*corner);
-    scroller_->ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 20, mark.height() / 2 + 20);
+    if (corner) PictureArea->ScrollToOutline(*corner);
 }
 
 void TForm1::Button1Click() {
@@ -154,7 +144,7 @@ void TForm1::PlaceSquares(int n) {
                 PlacingJob(Image1->Picture().Width(), Image1->Picture().Height(), n, *generator_,
                            [this](const std::vector<TCorner>& corners) {
                                for (const TCorner& c : corners) {
-                                   Image1->Picture().FillRect(c.x, c.y, c.x + kSquareSize, c.y + kSquareSize, kBlack);
+                                   PaintSquare(Image1->Picture(), c);
                                    createList_->Append(FormatPosition(c.x, c.y));
                                }
                                createList_->Flush();
@@ -174,68 +164,25 @@ void TForm1::SetBusy(bool busy) {
     for (QPushButton* button : {Button1, Button2}) button->setEnabled(!busy);
     // Read-only, the lists still show their cursor, and the outlines follow it.
     for (TMemo* memo : {Memo1, Memo2}) memo->setReadOnly(busy);
-    Pictures->SetEnabled(!busy);
     if (!busy && focusBeforeWork_ && isAncestorOf(focusBeforeWork_) && focusBeforeWork_->isEnabled())
         focusBeforeWork_->setFocus();
 }
 
 void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
     Image1->SetPicture(std::move(picture));
+    FitToPicture(title);
+}
+
+void TForm1::FitToPicture(const QString& title) {
     setWindowTitle(title);
-    FitToPicture();
-}
-
-void TForm1::ShowPicture(TPixelSurface picture, TReducedCopies reduced, const QString& title) {
-    Image1->SetPicture(std::move(picture), std::move(reduced));
-    setWindowTitle(title);
-    FitToPicture();
-}
-
-QRect TForm1::PictureRoom() const {
-    return QRect(kPictureAt, size() - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y()));
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (scroller_) scroller_->setGeometry(PictureRoom());
-}
-
-void TForm1::ArrangePicture() {
-    const QRect room = PictureRoom();
-    if (Image1->width() <= room.width() && Image1->height() <= room.height()) {
-        if (scroller_) {  // the picture fits again: back where the layout has it
-            scroller_->takeWidget()->setParent(this);
-            Image1->move(kPictureAt);
-            Image1->lower();
-            Image1->show();
-            delete scroller_;
-            scroller_ = nullptr;
-        }
-        return;
-    }
-    if (!scroller_) {
-        scroller_ = new QScrollArea(this);
-        scroller_->setFrameShape(QFrame::NoFrame);
-        scroller_->setAccessibleName("picture, scrolled");
-        scroller_->setWidget(Image1);
-        scroller_->lower();  // the lists stay above the picture
-        scroller_->show();
-        scrolledTo_ = TCorner{};
-    }
-    scroller_->setGeometry(room);
-}
-
-void TForm1::FitToPicture() {
-    const QSize picture = Image1->size();
-    const QSize wanted(std::max(kPictureAt.x() + picture.width() + kRightMargin, kControlsExtent.width()),
-                       std::max(kPictureAt.y() + picture.height(), kControlsExtent.height()));
+    const QSize wanted = PictureArea->Extent().expandedTo(kControlsExtent);
     // What the screen leaves for the client area, less the window's frame.
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize room = screen()->availableGeometry().size() - frame;
     const QSize client = wanted.boundedTo(room).expandedTo(kControlsExtent);
 
     resize(client);
-    ArrangePicture();
+    PictureArea->Arrange();
     // Where the larger window would cross the screen's edge, it moves back in.
     const QRect available = screen()->availableGeometry();
     const QSize outer = client + frame;

@@ -1,18 +1,18 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
 #include "core/picture/pixel_surface.h"
 #include "core/search/random_source.h"
-#include "core/picture/reduced_copies.h"
 #include "window/memo_position_list.h"
 
 class QPushButton;
-class QScrollArea;
 class TImageView;
 class TLongWork;
 class TMemo;
+class TPictureArea;
 class TPictureCommands;
 class TZoomCommands;
 
@@ -21,7 +21,12 @@ class TZoomCommands;
 // Long operations (a search, placing many squares, opening and saving) run
 // off the window's thread; while one runs, the picture and the lists cannot
 // be changed, but the window draws, scrolls and zooms.
+//
+// The window builds its controls and parts and wires them together; each
+// part does its own work.
 class TForm1 final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -40,50 +45,36 @@ public:
     // "find black point": logs the squares found in Memo2, time in the title.
     void Button2Click();
 
-    // Opening, saving and the built-in picture; the window owns it.
-    TPictureCommands* Pictures = nullptr;
-    // The picture's zoom; the window owns it.
-    TZoomCommands* Zoom = nullptr;
-    // Runs the long operations; the window owns it.
-    TLongWork* Work = nullptr;
+    // The parts; the window owns them.
+    TPictureArea* PictureArea = nullptr;   // where Image1 stands, its scrolling and zoom
+    TLongWork* Work = nullptr;             // runs the long operations
+    TPictureCommands* Pictures = nullptr;  // opening, saving and the built-in picture
+    TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
     // (never more than the screen's: a larger picture scrolls).
     void ShowPicture(TPixelSurface picture, const QString& title);
-    // As above, with the picture's reduced copies built already.
-    void ShowPicture(TPixelSurface picture, TReducedCopies reduced, const QString& title);
     // Places n random squares as Button1 does, logging each in Memo1: as
     // long work, so it may still run when this returns. Does nothing while
     // other work runs.
     void PlaceSquares(int n);
-
-    // Where the picture may stand in the client area: its top-left corner at
-    // the layout's place, up to the margins right and below.
-    QRect PictureRoom() const;
-    // Puts the picture straight into the window when it fits its room at
-    // its zoom, or into a scroll area over the room when not.
-    void ArrangePicture();
-    // The scroll area that holds the picture, or nullptr while it fits.
-    QScrollArea* Scroller() const { return scroller_; }
     // Draws the squares' places from generator from now on.
     void UseGenerator(std::unique_ptr<TRandomSource> generator);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();
     // Outlines the squares written on the focused list's cursor lines.
     void ShowOutlines();
-    void FitToPicture();
+    // Titles the window for the picture just put in Image1 and fits it.
+    void FitToPicture(const QString& title);
     // Locks the picture and the lists against changes while long work runs.
     void SetBusy(bool busy);
 
     std::unique_ptr<TMemoPositionList> createList_;
     std::unique_ptr<TMemoPositionList> findList_;
     std::unique_ptr<TRandomSource> generator_;
-    QScrollArea* scroller_ = nullptr;  // holds Image1 only while the zoomed picture is too large for its room
-    TCorner scrolledTo_;                // the square last scrolled into view
-    QWidget* focusBeforeWork_ = nullptr;
+    // The focus when work started, back when it ends. Guarded: the widget
+    // may be gone by then (the Open dialog's, deleted while its picture is read).
+    QPointer<QWidget> focusBeforeWork_;
 };

@@ -25,6 +25,8 @@
 // square's place. Drawn on screen only, never into the picture. Hovering
 // shows the position and colour of the picture's pixel under the pointer.
 class TImageView final : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr double kMinZoom = 1.0 / 64;
     static constexpr double kMaxZoom = 32;

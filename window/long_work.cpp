@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFutureWatcher>
-#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTimer>
@@ -13,27 +12,12 @@
 #include <new>
 
 #include "core/picture/user_error.h"
+#include "window/escape_filter.h"
 
 namespace {
 
 std::mutex hookMutex;
 std::function<void(TWorkProgress&)> jobHook;
-
-// Escape in the dialog cancels, as in the window.
-class TEscapeFilter final : public QObject {
-public:
-    TEscapeFilter(QObject* parent, std::function<void()> cancel) : QObject(parent), cancel_(std::move(cancel)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
-        cancel_();
-        return true;
-    }
-
-private:
-    std::function<void()> cancel_;
-};
 
 }  // namespace
 
@@ -104,7 +88,7 @@ TLongWork::TOutcome TLongWork::Start(const QString& what, TJob job, TFailed fail
 
     running_ = run;
     escape_->setEnabled(options.cancellable);
-    if (busyNotice_) busyNotice_(true);
+    emit busyChanged(true);
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -124,7 +108,10 @@ void TLongWork::ShowProgress() {
     if (!running_->cancellable) dialog_->setCancelButton(nullptr);
     dialog_->setMinimumDuration(std::max(0, kShowProgressAfterMs - static_cast<int>(started_.elapsed())));
     connect(dialog_, &QProgressDialog::canceled, this, &TLongWork::Cancel);
-    dialog_->installEventFilter(new TEscapeFilter(dialog_, [this] { Cancel(); }));
+    // Escape in the dialog cancels, as in the window.
+    auto* escape = new TEscapeFilter(dialog_);
+    connect(escape, &TEscapeFilter::escapePressed, this, &TLongWork::Cancel);
+    dialog_->installEventFilter(escape);
 
     poll_ = new QTimer(this);
     poll_->setInterval(100);
@@ -148,7 +135,7 @@ void TLongWork::Ended() {
     delete dialog_;
     dialog_ = nullptr;
     escape_->setEnabled(false);
-    if (busyNotice_) busyNotice_(false);
+    emit busyChanged(false);
     Finish(*run);
 }
 

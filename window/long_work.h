@@ -29,12 +29,14 @@ struct TWorkOptions {
 // cancelled job needs no undo: it simply never applies. A job that ends within
 // kPatience finishes before Start returns, exactly as if it had run on the
 // window's thread (no flicker of locked controls for quick work). Past that
-// the owner is told to lock what the work depends on, and once the work has
-// run for kShowProgressAfter a progress dialog shows, with Cancel for work
-// that can stop; Escape in the window or the dialog cancels too.
+// busyChanged tells the owner to lock what the work depends on, and once the
+// work has run for kShowProgressAfter a progress dialog shows, with Cancel for
+// work that can stop; Escape in the window or the dialog cancels too.
 //
 // Not copyable: it owns the running work.
 class TLongWork final : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr int kPatienceMs = 400;
     static constexpr int kShowProgressAfterMs = 500;
@@ -42,7 +44,8 @@ public:
     // Runs on the window's thread with the job's result.
     using TApply = std::function<void()>;
     // Runs on a worker thread: reports to progress and heeds it (TCancelled),
-    // throws a std::exception with a reason a user understands when it fails.
+    // throws TUserError with a reason a user understands when it fails (any
+    // other exception is told as a fault of the program).
     using TJob = std::function<TApply(TWorkProgress& progress)>;
     // Runs on the window's thread with the reason the job failed.
     using TFailed = std::function<void(const QString& reason)>;
@@ -68,13 +71,14 @@ public:
     // Asks the running work to stop; it ends without applying anything.
     void Cancel();
 
-    // Told true when work starts to run past kPatience, false when it ends
-    // (before its apply runs).
-    void SetBusyNotice(std::function<void(bool busy)> notice) { busyNotice_ = std::move(notice); }
-
     // Tests only: hook runs first in every job, on the worker's thread, to
     // hold a job back for as long as a test needs. Empty: none.
     static void SetJobHook(std::function<void(TWorkProgress& progress)> hook);
+
+signals:
+    // True when work starts to run past kPatience, false when it ends
+    // (before its apply or failed runs). Quick work sends neither.
+    void busyChanged(bool busy);
 
 private:
     struct TRun;
@@ -87,6 +91,5 @@ private:
     QProgressDialog* dialog_ = nullptr;
     QTimer* poll_ = nullptr;
     QAction* escape_ = nullptr;
-    std::function<void(bool)> busyNotice_;
     QElapsedTimer started_;
 };

@@ -18,6 +18,8 @@
 // - Ctrl+wheel scrolls, also while the box is read-only (where a plain text
 //   edit would zoom its font).
 class TMemo final : public QPlainTextEdit {
+    Q_OBJECT
+
 public:
     explicit TMemo(const QString& text, QWidget* parent = nullptr);
 

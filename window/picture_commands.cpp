@@ -8,24 +8,25 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QMimeData>
 #include <stdexcept>
 
-#include "window/Unit1.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
 #include "files/picture_writer.h"
+#include "files/save_formats.h"
 #include "formats/built_in_picture.h"
 
-TPictureCommands::TPictureCommands(TForm1* form)
-    : QObject(form),
-      form_(form),
-      open_(new QAction(tr("Open picture…"), form)),
-      save_(new QAction(tr("Save picture as…"), form)),
-      builtIn_(new QAction(tr("Built-in picture"), form)) {
+TPictureCommands::TPictureCommands(TImageView* view, TLongWork* work, QWidget* window)
+    : QObject(window),
+      view_(view),
+      work_(work),
+      window_(window),
+      open_(new QAction(tr("Open picture…"), window)),
+      save_(new QAction(tr("Save picture as…"), window)),
+      builtIn_(new QAction(tr("Built-in picture"), window)) {
     open_->setShortcut(QKeySequence::Open);
     save_->setShortcut(QKeySequence::Save);
     for (QAction* action : {open_, save_}) action->setShortcutContext(Qt::WindowShortcut);
@@ -33,11 +34,12 @@ TPictureCommands::TPictureCommands(TForm1* form)
     connect(save_, &QAction::triggered, this, &TPictureCommands::AskToSave);
     connect(builtIn_, &QAction::triggered, this, &TPictureCommands::ShowBuiltIn);
     // No menu bar: the keys work anywhere in the window, the menu is the picture's own.
-    form->addActions({open_, save_});
-    form->Image1->addActions({open_, save_, builtIn_});
-    form->Image1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    form->setAcceptDrops(true);
-    form->installEventFilter(this);
+    window->addActions({open_, save_});
+    view->addActions({open_, save_, builtIn_});
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    connect(work, &TLongWork::busyChanged, this, [this](bool busy) { SetEnabled(!busy); });
 }
 
 bool TPictureCommands::Open(const QString& path) { return StartOpening(path, {}, {}, false); }
@@ -48,7 +50,7 @@ void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> sh
 
 bool TPictureCommands::StartOpening(const QString& path, std::function<void()> shown,
                                     std::function<void(const QString&)> failed, bool atStart) {
-    if (form_->Work->Busy()) return false;
+    if (work_->Busy()) return false;
     if (!failed) {
         failed = [this, path](const QString& reason) { ShowError(tr("Cannot open the picture"), path, reason); };
     }
@@ -61,24 +63,25 @@ bool TPictureCommands::StartOpening(const QString& path, std::function<void()> s
         auto reduced = std::make_shared<TReducedCopies>(picture->View());
         progress.ThrowIfCancelled();
         return [this, picture, reduced, title, shown] {
-            form_->ShowPicture(std::move(*picture), std::move(*reduced), title);
+            view_->SetPicture(std::move(*picture), std::move(*reduced));
+            emit pictureShown(title);
             if (shown) shown();
         };
     };
-    return form_->Work->Start(tr("Reading %1…").arg(title), job, failed, {.waitBriefly = !atStart}) !=
+    return work_->Start(tr("Reading %1…").arg(title), job, failed, {.waitBriefly = !atStart}) !=
            TLongWork::TOutcome::kFailed;
 }
 
 bool TPictureCommands::Save(const QString& path) {
-    if (form_->Work->Busy()) return false;
-    const TPixelSurface& picture = form_->Image1->Picture();  // unchanged while the work runs
+    if (work_->Busy()) return false;
+    const TPixelSurface& picture = view_->Picture();  // unchanged while the work runs
     auto job = [&picture, path](TWorkProgress&) -> TLongWork::TApply {
         WritePicture(picture, path);
         return [] {};
     };
     auto failed = [this, path](const QString& reason) { ShowError(tr("Cannot save the picture"), path, reason); };
     // A file half replaced cannot be put back: saving runs to its end.
-    return form_->Work->Start(tr("Saving %1…").arg(QFileInfo(path).fileName()), job, failed, {.cancellable = false}) !=
+    return work_->Start(tr("Saving %1…").arg(QFileInfo(path).fileName()), job, failed, {.cancellable = false}) !=
            TLongWork::TOutcome::kFailed;
 }
 
@@ -87,14 +90,15 @@ void TPictureCommands::SetEnabled(bool enabled) {
 }
 
 void TPictureCommands::ShowBuiltIn() {
-    if (form_->Work->Busy()) return;
+    if (work_->Busy()) return;
     TPixelSurface picture = BuiltInPicture();
     BlackenBelow(picture, blackBelow_);
-    form_->ShowPicture(std::move(picture), "Form1");
+    view_->SetPicture(std::move(picture));
+    emit pictureShown("Form1");
 }
 
 void TPictureCommands::AskToOpen() {
-    auto* dialog = new QFileDialog(form_, tr("Open picture"));
+    auto* dialog = new QFileDialog(window_, tr("Open picture"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QStringList types;
@@ -108,31 +112,28 @@ void TPictureCommands::AskToOpen() {
 }
 
 void TPictureCommands::AskToSave() {
-    auto* dialog = new QFileDialog(form_, tr("Save picture as"));
+    auto* dialog = new QFileDialog(window_, tr("Save picture as"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    // Only the suffixes that saving takes (the BMP type's own filter also
-    // offers .dib); a name typed without one gets the chosen filter's.
-    const QMimeDatabase types;
-    const QStringList filters{types.mimeTypeForName("image/png").comment() + " (*.png)",
-                              types.mimeTypeForName("image/bmp").comment() + " (*.bmp)"};
-    dialog->setNameFilters(filters);
-    dialog->setDefaultSuffix("png");
+    // Only the suffixes that saving takes; a name typed without one gets the
+    // chosen filter's.
+    dialog->setNameFilters(SaveDialogFilters());
+    dialog->setDefaultSuffix(DefaultSaveSuffix());
     connect(dialog, &QFileDialog::filterSelected, dialog,
-            [dialog](const QString& filter) { dialog->setDefaultSuffix(filter.endsWith("(*.bmp)") ? "bmp" : "png"); });
+            [dialog](const QString& filter) { dialog->setDefaultSuffix(SaveSuffixForFilter(filter)); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);
     dialog->open();
 }
 
 void TPictureCommands::ShowError(const QString& what, const QString& path, const QString& reason) {
     auto* box = new QMessageBox(QMessageBox::Warning, what,
-                                QString("%1: %2").arg(QDir::toNativeSeparators(path), reason), QMessageBox::Ok, form_);
+                                QString("%1: %2").arg(QDir::toNativeSeparators(path), reason), QMessageBox::Ok, window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
 bool TPictureCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != form_) return false;
+    if (watched != window_) return false;
     if (event->type() == QEvent::DragEnter) {
         auto* enter = static_cast<QDragEnterEvent*>(event);
         if (enter->mimeData()->hasUrls()) enter->acceptProposedAction();
@@ -141,7 +142,7 @@ bool TPictureCommands::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drop->mimeData()->urls();
-        if (urls.isEmpty() || form_->Work->Busy()) return true;
+        if (urls.isEmpty() || work_->Busy()) return true;
         drop->acceptProposedAction();
         if (urls.front().isLocalFile())
             Open(urls.front().toLocalFile());

@@ -5,19 +5,28 @@
 #include <functional>
 
 class QAction;
-class TForm1;
+class QWidget;
+class TImageView;
+class TLongWork;
 
 // The window's picture commands: open a picture (Ctrl+O, a file dropped on
-// the window, or the picture's context menu), save it as .bmp or .png
+// the window, or the picture's context menu), save it in one of the save formats (SaveFormats())
 // (Ctrl+S or the context menu), and go back to the built-in picture. A
 // failure shows one message naming the file and the reason, and leaves the
 // picture and both lists as they were. Reading and writing run as the
 // window's long work: with progress past half a second, and reading with
-// Cancel, which also leaves everything as it was.
+// Cancel, which also leaves everything as it was. While other long work
+// runs, the commands are disabled and drops are refused.
+//
+// Not copyable (a QObject).
 class TPictureCommands final : public QObject {
+    Q_OBJECT
+
 public:
-    // REQUIRES: form outlives this.
-    explicit TPictureCommands(TForm1* form);
+    // Shows pictures in view, reads and writes them as work, and puts the
+    // commands on window's keys, drops and dialogs and on view's context menu.
+    // REQUIRES: view, work and window outlive this.
+    TPictureCommands(TImageView* view, TLongWork* work, QWidget* window);
 
     // Pixels below level in red, green and blue alike become black in every
     // picture opened from now on (1: none).
@@ -34,12 +43,14 @@ public:
     // read to failed instead of showing a message.
     void OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString& reason)> failed);
 
-    // Enables or disables the commands (and drops) while other work runs.
-    void SetEnabled(bool enabled);
-
     QAction* OpenAction() const { return open_; }
     QAction* SaveAction() const { return save_; }
     QAction* BuiltInAction() const { return builtIn_; }
+
+signals:
+    // A picture is in the view in place of the one before, whole, at 1:1:
+    // one opened (titled with its file's name) or the built-in one ("Form1").
+    void pictureShown(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the window
@@ -51,8 +62,11 @@ private:
     void AskToOpen();
     void AskToSave();
     void ShowError(const QString& what, const QString& path, const QString& reason);
+    void SetEnabled(bool enabled);
 
-    TForm1* form_;
+    TImageView* view_;
+    TLongWork* work_;
+    QWidget* window_;
     QAction* open_;
     QAction* save_;
     QAction* builtIn_;

@@ -2,11 +2,10 @@
 
 #include <QFileInfo>
 
+#include "core/search/random_source.h"
 #include "window/Unit1.h"
 #include "window/image_view.h"
 #include "window/picture_commands.h"
-#include "core/search/random_source.h"
-#include "formats/built_in_picture.h"
 
 void StartWindow(TForm1& form, const TWindowStart& options, std::function<void(const QString& reason)> unreadable) {
     form.Pictures->SetBlackBelow(options.blackBelow);
@@ -19,10 +18,6 @@ void StartWindow(TForm1& form, const TWindowStart& options, std::function<void(c
         form.Pictures->OpenAtStart(options.picture, [&form, place] { form.PlaceSquares(place); }, std::move(unreadable));
         return;
     }
-    if (options.blackBelow > 1) {
-        TPixelSurface picture = BuiltInPicture();
-        BlackenBelow(picture, options.blackBelow);
-        form.ShowPicture(std::move(picture), "Form1");
-    }
+    if (options.blackBelow > 1) form.Pictures->ShowBuiltIn();  // made black below the level
     form.PlaceSquares(place);
 }

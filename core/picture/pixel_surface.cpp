@@ -78,14 +78,6 @@ void TPixelSurface::FillRect(int left, int top, int right, int bottom, ColourVal
     if (notice_) notice_(clipped.Empty() ? TRect{} : clipped);
 }
 
-void TPixelSurface::SetChangeNotice(std::function<void()> notice) {
-    if (!notice) {
-        notice_ = nullptr;
-        return;
-    }
-    notice_ = [plain = std::move(notice)](const TRect&) { plain(); };
-}
-
 void TPixelSurface::SetChangeNotice(std::function<void(const TRect& changed)> notice) {
     notice_ = std::move(notice);
 }

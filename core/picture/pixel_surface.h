@@ -120,9 +120,9 @@ public:
         if (notice_) notice_(TRect{0, 0, width_, height_});
     }
 
-    // Called after every fill. Setting one notice replaces the other.
-    void SetChangeNotice(std::function<void()> notice);
-    // As above, but told which pixels may have changed (possibly none).
+    // Called after every fill with the pixels that may have changed
+    // (possibly none), so that whoever shows the picture repaints just those.
+    // Empty: none.
     void SetChangeNotice(std::function<void(const TRect& changed)> notice);
 
     // The whole buffer, for a toolkit image that wraps it.

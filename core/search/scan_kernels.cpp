@@ -34,8 +34,6 @@ std::atomic<const TScanKernels*> forced{nullptr};
 
 }  // namespace
 
-const TScanKernels& PortableScanKernels() { return kPortable; }
-
 const std::vector<const TScanKernels*>& RunnableScanKernels() {
     static const std::vector<const TScanKernels*> runnable = [] {
         std::vector<const TScanKernels*> kernels;

@@ -6,9 +6,6 @@
 
 // Which version of the scan kernels the search runs.
 
-// The portable version, for every processor.
-const TScanKernels& PortableScanKernels();
-
 // The versions that this processor can run, fastest first; the portable one
 // comes last.
 const std::vector<const TScanKernels*>& RunnableScanKernels();

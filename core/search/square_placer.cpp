@@ -18,10 +18,14 @@ std::optional<TCorner> DrawSquareCorner(int width, int height, TRandomSource& ge
     return TCorner{x, y};
 }
 
+void PaintSquare(TPixelSurface& picture, const TCorner& corner) {
+    picture.FillRect(corner.x, corner.y, corner.x + kSquareSize, corner.y + kSquareSize, kBlack);
+}
+
 bool PlaceRandomSquare(TPixelSurface& picture, TPositionList& createList, TRandomSource& generator) {
     const std::optional<TCorner> corner = DrawSquareCorner(picture.Width(), picture.Height(), generator);
     if (!corner) return false;
-    picture.FillRect(corner->x, corner->y, corner->x + kSquareSize, corner->y + kSquareSize, kBlack);
+    PaintSquare(picture, *corner);
     createList.Append(FormatPosition(corner->x, corner->y));
     return true;
 }

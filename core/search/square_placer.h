@@ -15,6 +15,10 @@
 // whether it placed a square.
 bool PlaceRandomSquare(TPixelSurface& picture, TPositionList& createList, TRandomSource& generator);
 
+// Paints the black square of kSquareSize pixels each way whose top-left
+// pixel is corner, clipped to the picture: what placing a square paints.
+void PaintSquare(TPixelSurface& picture, const TCorner& corner);
+
 // The corner that PlaceRandomSquare would draw for a picture of this size,
 // drawn from generator in the same way, without painting or logging: for
 // placing many squares, where the corners are drawn first.

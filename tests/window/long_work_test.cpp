@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -12,6 +15,10 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <optional>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
@@ -75,12 +82,23 @@ bool Unlocked(const TForm1& form) {
            !form.Memo2->isReadOnly() && form.Pictures->OpenAction()->isEnabled();
 }
 
+// The class of object as the compiler knows it, "TForm1" or "QAction".
+QString ClassOf(const QObject& object) {
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 ? name : mangled);
+    std::free(name);
+    return result;
+}
+
 }  // namespace
 
 class LongWorkTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() {
         form_ = std::make_unique<TForm1>();
         form_->show();
@@ -263,6 +281,97 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !work.Busy(); }, kWorkEndsWithinMs));
             QCOMPARE(reason, c.reason);
         }
+    }
+
+    // Work tells its owner when it runs past the window's patience and when
+    // it ends, before the result applies; quick work says nothing.
+    void workSaysWhenItIsBusy_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QList<bool>>("told");
+        QTest::newRow("quick") << false << false << QList<bool>{};
+        QTest::newRow("long, to its end") << true << false << QList<bool>{true, false};
+        QTest::newRow("long, cancelled") << true << true << QList<bool>{true, false};
+    }
+    void workSaysWhenItIsBusy() {
+        QFETCH(bool, held);
+        QFETCH(bool, cancelled);
+        QFETCH(QList<bool>, told);
+        QWidget window;
+        TLongWork work(&window);
+        QList<bool> busy;
+        connect(&work, &TLongWork::busyChanged, [&](bool b) { busy << b; });
+        std::optional<THeldJobs> holding;
+        if (held) holding.emplace();
+        QList<bool> toldBeforeApplying;
+        const TLongWork::TOutcome started =
+            work.Start("work", [&](TWorkProgress&) -> TLongWork::TApply { return [&] { toldBeforeApplying = busy; }; }, {});
+        if (!held && started == TLongWork::TOutcome::kRunning)
+            QSKIP("work that does nothing outlasted the window's patience on this machine");
+        QCOMPARE(started, held ? TLongWork::TOutcome::kRunning : TLongWork::TOutcome::kDone);
+        QCOMPARE(work.Busy(), held);
+        if (held) {
+            QTRY_VERIFY(holding->Held());
+            QCOMPARE(busy, QList<bool>{true});
+            if (cancelled)
+                work.Cancel();
+            else
+                holding->Release();
+            QVERIFY(QTest::qWaitFor([&] { return !work.Busy(); }, kWorkEndsWithinMs));
+        }
+        QCOMPARE(busy, told);
+        if (!cancelled) QCOMPARE(toldBeforeApplying, told);
+    }
+
+    // The Open dialog deletes itself while the picture it chose is read:
+    // the focus it had when the work started is gone when the work ends.
+    void theFocusMayGoWhileWorkRuns() {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QString path = dir_.filePath("chosen.png");
+        QVERIFY(image.save(path));
+        QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, 20000));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        QApplication::setActiveWindow(dialog);
+        name->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        const QPointer<QWidget> focused = name;
+
+        THeldJobs held;
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);  // Open
+        QVERIFY(form_->Work->Busy());
+        QTRY_VERIFY(!focused);  // deleted with its dialog
+        held.Release();
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->windowTitle(), QString("chosen.png"));
+        QVERIFY(Unlocked(*form_));
+    }
+
+    // Each of the program's own objects in the window has its own
+    // meta-object, so that signals, qobject_cast and tr() know its class:
+    // everything alive while work runs, its progress included.
+    void everyObjectOfTheWindowKnowsItsClass() {
+        THeldJobs held;
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QTRY_VERIFY(VisibleProgress(*form_));
+        QObjectList objects = form_->findChildren<QObject*>();
+        objects << form_.get();
+        QStringList ours;
+        for (const QObject* object : objects) {
+            const QString type = ClassOf(*object);
+            if (type.startsWith('Q')) continue;  // Qt's own
+            ours << type;
+            QCOMPARE(QString::fromLatin1(object->metaObject()->className()), type);
+        }
+        for (const char* type : {"TForm1", "TImageView", "TMemo", "TPictureArea", "TLongWork", "TPictureCommands",
+                                 "TZoomCommands", "TEscapeFilter"})
+            QVERIFY2(ours.contains(type), type);
+        held.Release();
+        QVERIFY(WorkEnded(*form_));
     }
 
 private:

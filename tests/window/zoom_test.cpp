@@ -15,7 +15,7 @@
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "window/memo.h"
-#include "window/zoom_commands.h"
+#include "window/picture_area.h"
 #include "formats/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
@@ -79,7 +79,7 @@ private slots:
         for (Qt::Key key : {Qt::Key_0, Qt::Key_1}) {
             QTest::keyClick(form_.get(), key, Qt::ControlModifier);
             QCOMPARE(form_->Image1->Zoom(), 1.0);
-            QCOMPARE(form_->Scroller(), nullptr);
+            QCOMPARE(form_->PictureArea->Scroller(), nullptr);
             QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
             QCOMPARE(form_->size(), QSize(1071, 646));
             QTRY_COMPARE(GrabFromScreen(*form_), before);
@@ -132,9 +132,9 @@ private slots:
     void zoomedInPixelsAreSharpBlocks() {
         TPixelSurface& picture = form_->Image1->Picture();
         picture.FillRect(200, 300, 201, 301, 0x00563412);
-        form_->Zoom->ZoomTo(4);
-        QVERIFY(form_->Scroller());
-        form_->Scroller()->ensureVisible(802, 1202, 100, 100);
+        form_->PictureArea->ZoomTo(4);
+        QVERIFY(form_->PictureArea->Scroller());
+        form_->PictureArea->Scroller()->ensureVisible(802, 1202, 100, 100);
         auto mismatch = [&]() -> QString {
             const QImage screen = GrabFromScreen(*form_);
             for (int dy = -2; dy < 6; ++dy)
@@ -163,7 +163,7 @@ private slots:
         // Back at 1:1 the window is as it started.
         Wheel(*form_, pointer, -1, Qt::ControlModifier);
         QCOMPARE(form_->Image1->Zoom(), 1.0);
-        QCOMPARE(form_->Scroller(), nullptr);
+        QCOMPARE(form_->PictureArea->Scroller(), nullptr);
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
         QTRY_COMPARE(GrabFromScreen(*form_), before);
     }
@@ -171,12 +171,12 @@ private slots:
     // At fit a large picture is whole in the window and its lone squares show dark.
     void fitShowsALargePictureWholeWithItsSquaresDark() {
         form_->ShowPicture(LargePicture(), "large");
-        QVERIFY(form_->Scroller());  // 1:1 does not fit the screen
+        QVERIFY(form_->PictureArea->Scroller());  // 1:1 does not fit the screen
         QTest::keyClick(form_.get(), Qt::Key_0, Qt::ControlModifier);
-        QCOMPARE(form_->Scroller(), nullptr);
+        QCOMPARE(form_->PictureArea->Scroller(), nullptr);
         const double zoom = form_->Image1->Zoom();
         QVERIFY2(zoom < 0.25, qPrintable(QString::number(zoom)));
-        QVERIFY(form_->PictureRoom().contains(form_->Image1->geometry()));
+        QVERIFY(form_->PictureArea->Room().contains(form_->Image1->geometry()));
         auto missing = [&]() -> QString {
             const QImage screen = GrabFromScreen(*form_);
             for (const QPoint& c : kCorners) {
@@ -229,7 +229,7 @@ private slots:
     void scrollsToAnOutlinedSquareOutOfView() {
         form_->ShowPicture(LargePicture(), "large");
         QVERIFY(ClickAndWait(*form_, form_->Button2));
-        QScrollArea* scroller = form_->Scroller();
+        QScrollArea* scroller = form_->PictureArea->Scroller();
         QVERIFY(scroller);
         QCOMPARE(scroller->horizontalScrollBar()->value(), 0);
         form_->Memo2->setFocus();
@@ -260,7 +260,7 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(QString, text);
         form_->Image1->Picture().FillRect(100, 100, 110, 110, kBlack);
-        form_->Zoom->ZoomTo(zoom);
+        form_->PictureArea->ZoomTo(zoom);
         QHelpEvent hover(QEvent::ToolTip, at, form_->Image1->mapToGlobal(at));
         QApplication::sendEvent(form_->Image1, &hover);
         QTRY_VERIFY(QToolTip::isVisible());

@@ -145,16 +145,16 @@ TEST(PixelSurfaceFill, ColoursReadBackUnchangedInTwentyFourBits) {
 
 TEST(PixelSurfaceNotice, EveryFillNotifiesAndReadsDoNot) {
     TPixelSurface s(10, 10);
-    int plain = 0;
-    s.SetChangeNotice([&] { ++plain; });
+    int notices = 0;
+    s.SetChangeNotice([&](const TRect&) { ++notices; });
     (void)s.Pixel(3, 3);
-    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(notices, 0);
     s.FillRect(0, 0, 1, 1, kBlack);
     s.FillRect(50, 50, 60, 60, kBlack);  // outside, but still a fill
-    EXPECT_EQ(plain, 2);
-    s.SetChangeNotice(std::function<void()>());
+    EXPECT_EQ(notices, 2);
+    s.SetChangeNotice({});
     s.FillRect(0, 0, 1, 1, kWhite);
-    EXPECT_EQ(plain, 2);
+    EXPECT_EQ(notices, 2);
 }
 
 TEST(PixelSurfaceStorage, WordsAreRgbxBytesThatSurviveAMove) {

@@ -76,7 +76,7 @@ TEST(PlaceRandomSquare, NeedsMoreThanAHundredPixelsEachWay) {
         TStringPositionList createList({"create position"});
         TScriptedSource source({0, 0});
         int notices = 0;
-        picture.SetChangeNotice([&] { ++notices; });
+        picture.SetChangeNotice([&](const TRect&) { ++notices; });
         EXPECT_EQ(PlaceRandomSquare(picture, createList, source), c.placed);
         EXPECT_EQ(source.ranges.size(), c.placed ? 2u : 0u);
         EXPECT_EQ(notices, c.placed ? 1 : 0);
