@@ -145,7 +145,7 @@ private slots:
         const QString before = memo->toPlainText();
         QApplication::setActiveWindow(form_.get());
         memo->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), memo);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), memo, kShowsWithinMs);
         QTest::keyClick(memo, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
         QCOMPARE(memo->toPlainText(), before);
@@ -233,7 +233,7 @@ private slots:
                         return false;
             return true;
         };
-        QTRY_VERIFY(shownBlack());
+        QTRY_VERIFY_WITH_TIMEOUT(shownBlack(), kShowsWithinMs);
     }
 
     void button2ShowsTheSearchTimeInTheTitle() {
@@ -342,7 +342,7 @@ private slots:
 
         QApplication::setActiveWindow(form_.get());
         form_->Memo2->setFocus();
-        QTRY_VERIFY(form_->Memo2->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
         QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(firstLine));
         if (lastLine != firstLine) {
             cursor.setPosition(form_->Memo2->document()->findBlockByNumber(lastLine).position() + endColumn,
@@ -368,12 +368,12 @@ private slots:
             }
             return {};
         };
-        QTRY_COMPARE(mismatch(outlined), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mismatch(outlined), QString(), kShowsWithinMs);
 
         // Focus elsewhere: no frame is left on screen.
         form_->Button1->setFocus();
-        QTRY_VERIFY(form_->Image1->Outlines().empty());
-        QTRY_COMPARE(mismatch({}), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Image1->Outlines().empty(), kShowsWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mismatch({}), QString(), kShowsWithinMs);
 
         // Drawn over the picture, never into it: the next search finds the same.
         QVERIFY(EncodeBitmap(form_->Image1->Picture()) == before);
@@ -399,7 +399,7 @@ private slots:
                         return QString("pixel %1,%2").arg(x).arg(y);
             return {};
         };
-        QTRY_COMPARE(mismatch(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mismatch(), QString(), kShowsWithinMs);
     }
 
     void describesThePixelUnderThePointer_data() {
@@ -417,7 +417,7 @@ private slots:
         form_->Image1->Picture().FillRect(3, 4, 4, 5, 0x00563412);  // red 0x12, green 0x34, blue 0x56
         QHelpEvent hover(QEvent::ToolTip, at, form_->Image1->mapToGlobal(at));
         QApplication::sendEvent(form_->Image1, &hover);
-        QTRY_VERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kShowsWithinMs);
         QCOMPARE(QToolTip::text(), text);
         QCOMPARE(form_->Image1->accessibleDescription(), text);
         QToolTip::hideText();
@@ -470,7 +470,7 @@ private slots:
         QCOMPARE(Lines(form_->Memo2).size(), 71);
         QApplication::setActiveWindow(form_.get());
         form_->Memo2->setFocus();
-        QTRY_VERIFY(form_->Memo2->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
 
         auto mismatch = [&](const QList<QPoint>& framed) -> QString {
             const QImage screen = GrabFromScreen(*form_);
@@ -484,15 +484,15 @@ private slots:
             return {};
         };
         form_->Memo2->selectAll();
-        QTRY_COMPARE(form_->Image1->Outlines().size(), std::size_t{70});
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Image1->Outlines().size(), std::size_t{70}, kShowsWithinMs);
         QList<QPoint> all;
         for (const QString& line : Lines(form_->Memo2).mid(1)) all << QPoint(line.section(',', 0, 0).toInt(), line.section(',', 1, 1).toInt());
-        QTRY_COMPARE(mismatch(all), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mismatch(all), QString(), kShowsWithinMs);
 
         QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(3));
         form_->Memo2->setTextCursor(cursor);
         QCOMPARE(form_->Image1->Outlines().size(), std::size_t{1});
-        QTRY_COMPARE(mismatch({all[2]}), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mismatch({all[2]}), QString(), kShowsWithinMs);
     }
 
 private:

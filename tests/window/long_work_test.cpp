@@ -104,7 +104,7 @@ private slots:
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY(form_->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
         // Squares to find, a line already found and a line the user typed
         // that holds one of them back.
         for (int x : {100, 300, 500}) form_->Image1->Picture().FillRect(x, 200, x + 10, 210, kBlack);
@@ -127,7 +127,7 @@ private slots:
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
         QVERIFY(form_->Work->Busy());
         QVERIFY(Locked(*form_));
-        QTRY_VERIFY(VisibleProgress(*form_));
+        QTRY_VERIFY_WITH_TIMEOUT(VisibleProgress(*form_), kShowsWithinMs);
         QCOMPARE(VisibleProgress(*form_)->labelText(), QString("Searching for black squares…"));
 
         // Meanwhile the window zooms, and nothing else changes.
@@ -218,11 +218,11 @@ private slots:
         QString failure;
         StartWindow(form, options, [&](const QString& reason) { failure = reason; });
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(held.Held());
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), kShowsWithinMs);
         QCOMPARE(form.windowTitle(), QString("start.png"));
         QCOMPARE(form.Image1->Picture().Width(), 0);
         QVERIFY(Locked(form));
-        QTRY_VERIFY(VisibleProgress(form));
+        QTRY_VERIFY_WITH_TIMEOUT(VisibleProgress(form), kShowsWithinMs);
 
         held.Release();
         QTRY_VERIFY_WITH_TIMEOUT(form.Image1->Picture().Width() == 1500, 60000);
@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(started, held ? TLongWork::TOutcome::kRunning : TLongWork::TOutcome::kDone);
         QCOMPARE(work.Busy(), held);
         if (held) {
-            QTRY_VERIFY(holding->Held());
+            QTRY_VERIFY_WITH_TIMEOUT(holding->Held(), kShowsWithinMs);
             QCOMPARE(busy, QList<bool>{true});
             if (cancelled)
                 work.Cancel();
@@ -337,14 +337,14 @@ private slots:
         QVERIFY(name);
         QApplication::setActiveWindow(dialog);
         name->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), name, kShowsWithinMs);
         const QPointer<QWidget> focused = name;
 
         THeldJobs held;
         name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);  // Open
         QVERIFY(form_->Work->Busy());
-        QTRY_VERIFY(!focused);  // deleted with its dialog
+        QTRY_VERIFY_WITH_TIMEOUT(!focused, kShowsWithinMs);  // deleted with its dialog
         held.Release();
         QVERIFY(WorkEnded(*form_));
         QCOMPARE(form_->windowTitle(), QString("chosen.png"));
@@ -357,7 +357,7 @@ private slots:
     void everyObjectOfTheWindowKnowsItsClass() {
         THeldJobs held;
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QTRY_VERIFY(VisibleProgress(*form_));
+        QTRY_VERIFY_WITH_TIMEOUT(VisibleProgress(*form_), kShowsWithinMs);
         QObjectList objects = form_->findChildren<QObject*>();
         objects << form_.get();
         QStringList ours;

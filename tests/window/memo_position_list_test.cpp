@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "window/memo_position_list.h"
+#include "tests/window/work_waits.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ private slots:
         QPlainTextEdit edit("find position");
         TMemoPositionList list(&edit);
         list.Append("5,6");
-        QTRY_COMPARE(edit.toPlainText(), QString("find position\n5,6"));
+        QTRY_COMPARE_WITH_TIMEOUT(edit.toPlainText(), QString("find position\n5,6"), kShowsWithinMs);
     }
 
     // Random typing, deleting, line breaks and pastes anywhere in the text,

@@ -157,7 +157,7 @@ private slots:
                 return Qt::transparent;  // out of view
             return form_->screen()->grabWindow(form_->winId(), corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0);
         };
-        QTRY_COMPARE(shownAtTheCorner(), QColor(0, 0, 255));
+        QTRY_COMPARE_WITH_TIMEOUT(shownAtTheCorner(), QColor(0, 0, 255), kShowsWithinMs);
 
         form_->Pictures->ShowBuiltIn();  // fits again: back where the layout has it
         QCOMPARE(form_->Image1->parentWidget(), form_.get());
@@ -275,9 +275,11 @@ private slots:
         poll.start();
         // Through the window, as a click from the X server comes.
         QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, form_->Image1->mapTo(form_.get(), QPoint(50, 50)));
-        QTRY_COMPARE(items, (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "", "Fit in window",
-                                         "Actual pixels", "Zoom in", "Zoom out"}));
-        QTRY_COMPARE(form_->windowTitle(), QString("Form1"));
+        QTRY_COMPARE_WITH_TIMEOUT(items,
+                                  (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "", "Fit in window",
+                                               "Actual pixels", "Zoom in", "Zoom out"}),
+                                  kShowsWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("Form1"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Width(), 1041);
     }
 
@@ -289,17 +291,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, 20000));
         dialog->selectFile(saved);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
-        QTRY_VERIFY(QFile::exists(saved));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), kShowsWithinMs);
         QVERIFY(WorkEnded(*form_));
         QVERIFY(EncodeBitmap(ReadPicture(saved)) == EncodeBitmap(form_->Image1->Picture()));
 
         form_->Pictures->ShowBuiltIn();
-        QTRY_VERIFY(form_->findChild<QFileDialog*>() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(form_->findChild<QFileDialog*>() == nullptr, kShowsWithinMs);
         QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, 20000));
         dialog->selectFile(saved);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
-        QTRY_COMPARE(form_->windowTitle(), QString("saved.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("saved.png"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Pixel(1, 1), 0x00123456u);
     }
 
@@ -337,7 +339,7 @@ private slots:
         QTest::keyClicks(name, typed);
         const QPointer<QFileDialog> closing = dialog;  // it deletes itself once closed
         QTest::keyClick(name, Qt::Key_Return);
-        QTRY_VERIFY(!closing || !closing->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!closing || !closing->isVisible(), kShowsWithinMs);
         QVERIFY(WorkEnded(*form_));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
         QFile file(dir.filePath(saved));

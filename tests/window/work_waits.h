@@ -10,6 +10,10 @@
 // for a fixed time and never on the assumption that work is quick.
 inline constexpr int kWorkEndsWithinMs = 120000;
 
+// What the screen should show, a repaint or a tooltip, may take as long on a
+// loaded machine: checks of the screen wait up to this.
+inline constexpr int kShowsWithinMs = 30000;
+
 // True once the form's long work has ended (at once if none runs).
 [[nodiscard]] inline bool WorkEnded(const TForm1& form) {
     return QTest::qWaitFor([&] { return !form.Work->Busy(); }, kWorkEndsWithinMs);

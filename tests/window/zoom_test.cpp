@@ -69,7 +69,7 @@ private slots:
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY(form_->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
     }
     void cleanup() { form_.reset(); }
 
@@ -82,7 +82,7 @@ private slots:
             QCOMPARE(form_->PictureArea->Scroller(), nullptr);
             QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
             QCOMPARE(form_->size(), QSize(1071, 646));
-            QTRY_COMPARE(GrabFromScreen(*form_), before);
+            QTRY_COMPARE_WITH_TIMEOUT(GrabFromScreen(*form_), before, kShowsWithinMs);
         }
     }
 
@@ -122,7 +122,7 @@ private slots:
     // A list keeps its own keys: Ctrl+A there still selects the list's text.
     void aListKeepsItsOwnKeys() {
         form_->Memo1->setFocus();
-        QTRY_VERIFY(form_->Memo1->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo1->hasFocus(), kShowsWithinMs);
         QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(form_->Memo1->textCursor().selectedText(), QString("create position"));
         QCOMPARE(form_->Image1->Zoom(), 1.0);
@@ -145,7 +145,7 @@ private slots:
                 }
             return {};
         };
-        QTRY_COMPARE(mismatch(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mismatch(), QString(), kShowsWithinMs);
     }
 
     // Ctrl+wheel zooms about the pointer: the picture's point under it stays.
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(form_->Image1->Zoom(), 1.0);
         QCOMPARE(form_->PictureArea->Scroller(), nullptr);
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
-        QTRY_COMPARE(GrabFromScreen(*form_), before);
+        QTRY_COMPARE_WITH_TIMEOUT(GrabFromScreen(*form_), before, kShowsWithinMs);
     }
 
     // At fit a large picture is whole in the window and its lone squares show dark.
@@ -190,12 +190,12 @@ private slots:
             if (screen.pixelColor(OnWindow(*form_, QPoint(100, 500))) != QColor(Qt::white)) return "white";
             return {};
         };
-        QTRY_COMPARE(missing(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(missing(), QString(), kShowsWithinMs);
 
         // Zooming out as far as it goes, still dark.
         for (int i = 0; i < 8; ++i) QTest::keyClick(form_.get(), Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(form_->Image1->Zoom(), 1.0 / 64);
-        QTRY_VERIFY(Dark(GrabFromScreen(*form_).pixel(OnWindow(*form_, QPoint(3005 / 64, 2005 / 64)))));
+        QTRY_VERIFY_WITH_TIMEOUT(Dark(GrabFromScreen(*form_).pixel(OnWindow(*form_, QPoint(3005 / 64, 2005 / 64)))), kShowsWithinMs);
     }
 
     // Found squares outlined at fit: each has at least 3 red screen pixels around it.
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(form_->Memo2->toPlainText().count('\n'), kCorners.size());
         form_->Memo2->setFocus();
-        QTRY_VERIFY(form_->Memo2->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
         QTest::keyClick(form_->Memo2, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(form_->Image1->Outlines().size(), std::size_t(kCorners.size()));
         auto unmarked = [&]() -> QString {
@@ -220,7 +220,7 @@ private slots:
             }
             return {};
         };
-        QTRY_COMPARE(unmarked(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(unmarked(), QString(), kShowsWithinMs);
         // Marks are drawn over the picture, never into it.
         QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(LargePicture()));
     }
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(scroller);
         QCOMPARE(scroller->horizontalScrollBar()->value(), 0);
         form_->Memo2->setFocus();
-        QTRY_VERIFY(form_->Memo2->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
         for (const QString& line : {QString("5900,3900"), QString("47,3500"), QString("3000,2000")}) {
             form_->Memo2->setTextCursor(LineCursor(form_->Memo2, line));
             const QStringList xy = line.split(',');
@@ -241,7 +241,7 @@ private slots:
             const QRect seen(form_->Image1->mapFrom(scroller->viewport(), QPoint(0, 0)), scroller->viewport()->size());
             QVERIFY2(seen.contains(mark), qPrintable(line));
             const QPoint ring = OnWindow(*form_, mark.topLeft());
-            QTRY_COMPARE(GrabFromScreen(*form_).pixelColor(ring), QColor(255, 0, 0));
+            QTRY_COMPARE_WITH_TIMEOUT(GrabFromScreen(*form_).pixelColor(ring), QColor(255, 0, 0), kShowsWithinMs);
         }
     }
 
@@ -263,7 +263,7 @@ private slots:
         form_->PictureArea->ZoomTo(zoom);
         QHelpEvent hover(QEvent::ToolTip, at, form_->Image1->mapToGlobal(at));
         QApplication::sendEvent(form_->Image1, &hover);
-        QTRY_VERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kShowsWithinMs);
         QCOMPARE(QToolTip::text(), text);
         QToolTip::hideText();
     }
