@@ -56,26 +56,36 @@ void StartWindow(QProcess& program, const QStringList& arguments) {
     QVERIFY(program.waitForStarted());
 }
 
-// What the X screen shows where a new window stands, (182, 98) to
-// (1253, 744), against a window showing picture: the first pixel that
-// differs, or nothing. The create list must show its green face (the screen
+// What the X screen shows where a new window stands, against a window
+// showing picture: nothing if it shows exactly that, else the first pixel
+// that differs. The create list must show its green face (the screen
 // is black where no window is); the lists cover the picture's top and are
 // otherwise left out.
 QString ScreenMismatch(const TPixelSurface& picture) {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 182, 98, 1071, 646).toImage();
-    if (screen.size() != QSize(1071, 646)) return "no screen";
-    if (screen.pixelColor(520, 100) != QColor(192, 220, 192)) return "no window";
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QRect lists[] = {{428, 8, 185, 125}, {634, 8, 213, 123}};
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x) {
-            const QPoint inWindow(10 + x, 36 + y);
-            if (lists[0].contains(inWindow) || lists[1].contains(inWindow)) continue;
-            const QRgb rgb = screen.pixel(inWindow);
-            const auto shown = static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
-            if (shown != picture.Pixel(x, y))
-                return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(picture.Pixel(x, y), 6, 16, QChar('0'));
-        }
-    return {};
+    // The first pixel that differs with the client area at origin, or nothing.
+    auto mismatchAt = [&](QPoint origin) -> QString {
+        if (!QRect(QPoint(0, 0), screen.size()).contains(QRect(origin, QSize(1071, 646)))) return "off the screen";
+        if (screen.pixelColor(origin + QPoint(520, 100)) != QColor(192, 220, 192)) return "no window";
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) {
+                const QPoint inWindow(10 + x, 36 + y);
+                if (lists[0].contains(inWindow) || lists[1].contains(inWindow)) continue;
+                const QRgb rgb = screen.pixel(origin + inWindow);
+                const auto shown = static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+                if (shown != picture.Pixel(x, y))
+                    return QString("%1,%2 shows %3, not %4").arg(x).arg(y).arg(shown, 6, 16, QChar('0')).arg(picture.Pixel(x, y), 6, 16, QChar('0'));
+            }
+        return {};
+    };
+    // The window asks for its client area at (182, 98); a window manager
+    // that honours that puts its frame there instead, and the client area a
+    // border and a title bar further in.
+    for (int dy = 0; dy <= 60; ++dy)
+        for (int dx = 0; dx <= 20; ++dx)
+            if (mismatchAt(QPoint(182 + dx, 98 + dy)).isEmpty()) return {};
+    return mismatchAt(QPoint(182, 98));
 }
 
 // Puts the file open at fd in place of standard output.
@@ -364,7 +374,7 @@ private slots:
             program.waitForFinished();
         });
         StartWindow(program, arguments);
-        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), kShowsWithinMs);
     }
 
 private:

@@ -118,11 +118,16 @@ private slots:
         QCOMPARE(afterMemo1, form_->Memo2);
     }
 
-    // With no window manager to move it, the window stands where it asks to:
-    // the screen at (182, 98) shows exactly what the window shows.
+    // The window asks to stand at (182, 98): with no window manager that is
+    // where its client area is; a window manager that honours the request
+    // puts its frame there. Either way the screen at the client area shows
+    // exactly what the window shows.
     void standsAtItsPositionOnTheScreen() {
+        const bool framed = form_->frameGeometry() != form_->geometry();
+        QCOMPARE(framed ? form_->frameGeometry().topLeft() : form_->geometry().topLeft(), QPoint(182, 98));
         const QImage window = GrabFromScreen(*form_);
-        const QImage screen = form_->screen()->grabWindow(0, 182, 98, 1071, 646).toImage();
+        const QPoint at = form_->mapToGlobal(QPoint(0, 0));
+        const QImage screen = form_->screen()->grabWindow(0, at.x(), at.y(), 1071, 646).toImage();
         QCOMPARE(screen.convertToFormat(window.format()), window);
     }
 
