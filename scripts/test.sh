@@ -11,7 +11,8 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
-cmake -S . -B build -DBLACKSQUARES_WERROR=ON >/dev/null
+# Tests and benchmarks on, whatever a first scripts/run.sh left in build/.
+cmake -S . -B build -DBLACKSQUARES_WERROR=ON -DBUILD_TESTING=ON -DBLACKSQUARES_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build --output-on-failure -j "$jobs"
 # The Debian package made from that build, and its files checked.
