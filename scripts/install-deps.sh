@@ -2,11 +2,14 @@
 # Installs the Debian packages that a task needs, and only those that are
 # missing: apt-get update once, then apt-get install -y.
 #   install-deps.sh [GROUP...]    GROUP: run, xvfb, test, package, bench, chroot
+#   install-deps.sh --list GROUP...   prints the groups' packages, installs nothing
 # Without a group: what scripts/test.sh needs (run, xvfb, test and package).
 # For run and xvfb alone (scripts/run.sh) apt adds no recommended packages:
 # the list below is all that building and opening the window take.
 set -euo pipefail
 
+list=
+if [ "${1:-}" = --list ]; then list=1; shift; fi
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(run xvfb test package)
 recommends=()
@@ -56,6 +59,8 @@ for group in "${groups[@]}"; do
     *) echo "install-deps.sh: no group \"$group\" (run, xvfb, test, package, bench, chroot)" >&2; exit 2 ;;
   esac
 done
+
+if [ -n "$list" ]; then printf '%s\n' "${packages[@]}" | sort -u; exit 0; fi
 
 missing=()
 for package in "${packages[@]}"; do
