@@ -45,9 +45,11 @@ done < <(dpkg-deb -c "$deb")
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || Fail "dpkg-shlibdeps found no Qt in the dependencies"
 
 # lintian: no error or warning; its notes (I:) are shown, and each is
-# answered in the README's packaging notes (docs/packaging.md).
+# answered in docs/testing.md.
 lintian --version
-said=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || Fail "lintian: $said"
+as_root=()
+[ "$(id -u)" -ne 0 ] || as_root=(--allow-root)  # CI runs as root; lintian would say so on every run
+said=$(lintian "${as_root[@]}" --display-info --fail-on error,warning "$deb" 2>&1) || Fail "lintian: $said"
 [ -z "$said" ] || printf '%s\n' "$said"
 
 tree=$(mktemp -d)
