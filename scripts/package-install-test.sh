@@ -100,12 +100,17 @@ Quietly InRoot "$root2" bash -c 'cd /src && scripts/run.sh'
 shot=$(sed -n 's/^Screenshot of the window: //p' "$scratch/log")
 [ -s "$root2$shot" ] || Fail "scripts/run.sh saved no screenshot of the window: $(cat "$scratch/log")"
 echo "  window shown: $(file -b "$root2$shot" | cut -d, -f1-2)"
-installed=()
+# None of the other groups' packages, unless a package that building needs
+# depends on it (zlib1g-dev comes with libspng-dev).
+installed=() brought=()
+manual=$(InRoot "$root2" apt-mark showmanual)
 for package in $(scripts/install-deps.sh --list test package bench chroot); do
-  ! InRoot "$root2" dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    installed+=("$package")
+  InRoot "$root2" dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || continue
+  users=$(InRoot "$root2" apt-cache rdepends --installed "$package" | tail -n +3 | tr -d ' ' | sort -u | paste -sd, -)
+  if grep -qx "$package" <<<"$manual" || [ -z "$users" ]; then installed+=("$package"); else brought+=("$package (for $users)"); fi
 done
 [ ${#installed[@]} -eq 0 ] || Fail "scripts/run.sh installed tools it does not need: ${installed[*]}"
+[ ${#brought[@]} -eq 0 ] || echo "  as dependencies only: ${brought[*]}"
 echo "  it installed $(($(InRoot "$root2" dpkg-query -W -f='.\n' | wc -l) - packages)) packages, none for tests, fuzzing, benchmarks or packaging"
 
 Quietly InRoot "$root2" cmake --install /src/build --prefix /tmp/prefix
