@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <limits>
 
 #include "files/picture_writer.h"
@@ -188,5 +189,12 @@ QString CommandLineHelp(bool all) {
     parser.addHelpOption();
     parser.addVersionOption();
     Describe(parser, all);
-    return parser.helpText();
+    QString text = parser.helpText();
+    // Qt's usage line names the program as it was started, a path perhaps
+    // (build/app/blacksquares, /usr/bin/blacksquares): it names itself as
+    // users type it, as its error lines do.
+    const QString usage = "Usage: ";
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    if (!started.isEmpty() && text.startsWith(usage + started)) text.replace(usage.size(), started.size(), "blacksquares");
+    return text;
 }

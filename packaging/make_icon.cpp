@@ -1,7 +1,8 @@
 // Draws the program's icon, a few black squares on a speckled white sheet,
 // as the scalable SVG or as a PNG of one size. The design is laid out on a
 // 64-unit grid; each PNG snaps it to whole pixels so that small sizes stay
-// crisp, with fewer specks where a speck would be smaller than a pixel.
+// crisp, with fewer specks where a speck would be smaller than a pixel, and
+// none against a square or the edge: at 16 pixels, three separate 3 x 3 squares.
 //   make_icon svg FILE.svg
 //   make_icon SIZE FILE.png
 #include <QColor>
@@ -82,8 +83,22 @@ bool WritePng(int size, const char* path) {
     // their total area would fill, so the sheet is as grey at every size.
     const std::vector<TBox> specks = Specks();
     const std::size_t shown = std::min(specks.size(), static_cast<std::size_t>(std::lround(specks.size() * std::min(1.0, scale * scale))));
-    for (std::size_t i = 0; i < shown; ++i) painter.fillRect(snapped(specks[i]), Qt::black);
-    for (const TBox& square : kSquares) painter.fillRect(snapped(square), Qt::black);
+    // Snapped to whole pixels, a speck can land against a square or the
+    // sheet's edge and merge into it: a square with a bump, two squares in
+    // one at 16 pixels. Each square and the edge keep a pixel of white round
+    // them, at every size.
+    // The squares are all one size, as in the design, however they snap.
+    std::vector<QRect> squares;
+    for (const TBox& square : kSquares) squares.push_back(QRect(px(square.x), px(square.y), px(square.side), px(square.side)));
+    const QRect inside = sheet.adjusted(edge, edge, -edge, -edge);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const QRect speck = snapped(specks[i]);
+        const QRect around = speck.adjusted(-1, -1, 1, 1);
+        bool apart = inside.adjusted(1, 1, -1, -1).contains(speck);
+        for (const QRect& square : squares) apart = apart && !around.intersects(square);
+        if (apart) painter.fillRect(speck, Qt::black);
+    }
+    for (const QRect& square : squares) painter.fillRect(square, Qt::black);
     painter.end();
     return image.save(QString::fromLocal8Bit(path), "PNG");
 }

@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 
-scripts/install-deps.sh bench
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/install-deps.sh run bench
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON >/dev/null
 cmake --build build -j "$(nproc)" --target blacksquares make_scan_page >/dev/null
 program=build/app/blacksquares
 pages=build/bench-pages

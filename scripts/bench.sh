@@ -11,8 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 filter=${1:-.}
 
-scripts/install-deps.sh bench
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/install-deps.sh run bench
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON >/dev/null
 [ "$filter" = open ] && exec scripts/bench-open.sh
 [ "$filter" = batch ] && exec scripts/bench-batch.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark view_benchmark

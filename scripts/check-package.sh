@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package (scripts/package.sh) from a built tree and checks
-# it: exactly the files it should hold, its dependencies found, the desktop
-# entry and AppStream metadata valid, the man page rendered without a
-# warning and covering every option, each icon the size its folder says.
+# it: exactly the files it should hold, its dependencies found, lintian's
+# errors and warnings (none may apply), the desktop entry and AppStream
+# metadata valid, the man page rendered without a warning and covering every
+# option and the many-picture run, each icon the size its folder says.
 #   check-package.sh [BUILD_DIR]    build/ by default, as scripts/test.sh leaves it
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,7 @@ expected=(
   ./usr/bin/blacksquares
   ./usr/share/applications/blacksquares.desktop
   ./usr/share/doc/blacksquares/copyright
+  ./usr/share/doc/blacksquares/changelog.gz
   ./usr/share/icons/hicolor/scalable/apps/blacksquares.svg
   ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/blacksquares.png
   './usr/share/metainfo/*.metainfo.xml'
@@ -42,6 +44,14 @@ while read -r mode _ _ _ _ path _; do
 done < <(dpkg-deb -c "$deb")
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || Fail "dpkg-shlibdeps found no Qt in the dependencies"
 
+# lintian: no error or warning; its notes (I:) are shown, and each is
+# answered in docs/testing.md.
+lintian --version
+as_root=()
+[ "$(id -u)" -ne 0 ] || as_root=(--allow-root)  # CI runs as root; lintian would say so on every run
+said=$(lintian "${as_root[@]}" --display-info --fail-on error,warning "$deb" 2>&1) || Fail "lintian: $said"
+[ -z "$said" ] || printf '%s\n' "$said"
+
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree"
@@ -68,7 +78,8 @@ said=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf
 said=$(zcat "$man" | groff -ww -z -man 2>&1)
 [ -z "$said" ] || Fail "groff: $said"
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man" 2>/dev/null)
-for option in $("$tree/usr/bin/blacksquares" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u) 'EXIT STATUS'; do
+for option in $("$tree/usr/bin/blacksquares" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u) 'EXIT STATUS' \
+    'find --format csv' 'find --format json --jobs'; do
   grep -qF -- "$option" <<<"$page" || Fail "the man page does not mention $option"
 done
 

@@ -1,42 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need, and
-# only those that are missing: apt-get update once, then apt-get install -y.
-#   install-deps.sh          what the program and its tests need
-#   install-deps.sh bench    that, and what only the benchmarks use
-#   install-deps.sh chroot   that, and what the package's clean-root install test uses
+# Installs the Debian packages that a task needs, and only those that are
+# missing: apt-get update once, then apt-get install -y.
+#   install-deps.sh [GROUP...]    GROUP: run, xvfb, test, package, bench, chroot
+#   install-deps.sh --list GROUP...   prints the groups' packages, installs nothing
+# Without a group: what scripts/test.sh needs (run, xvfb, test and package).
+# For run and xvfb alone (scripts/run.sh) apt adds no recommended packages:
+# the list below is all that building and opening the window take.
 set -euo pipefail
 
-packages=(
-  g++ cmake make           # the toolchain
-  clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
-  libboost1.81-dev         # the line index's flat hash map (header-only)
-  nlohmann-json3-dev       # --find's JSON Lines, keys kept in order (header-only)
-  libgtest-dev             # core tests
-  libbenchmark-dev         # benchmarks
-  qt6-base-dev             # the window, and Qt Test for its tests
-  libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
-  zlib1g-dev               # tests: damaged PNGs made with every CRC right
-  libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
-  libgif-dev               # GIF: giflib, which reports data that ends early
-  pkg-config               # finds libspng
-  xvfb xauth               # a real X server for window tests and headless runs
-  fonts-dejavu-core        # text in the window when no desktop fonts are present
-  dpkg-dev file            # the Debian package: dpkg-shlibdeps finds its dependencies, CPack finds the binaries with file
-  help2man                 # the man page, made from the program's --help
-  desktop-file-utils       # desktop-file-validate, for the desktop entry
-  appstream                # appstreamcli validate, for the AppStream metadata
-  man-db groff-base        # the man page rendered with its warnings
-)
-if [ "${1:-}" = bench ]; then
-  packages+=(
-    libopencv-dev          # the search's general-purpose peer, timed beside it
-    python3-matplotlib     # the plot of the search's times
-    time                   # /usr/bin/time -v: peak memory of --find over many pictures
-  )
-fi
-if [ "${1:-}" = chroot ]; then
-  packages+=(debootstrap)  # a clean Debian root to install the package into
-fi
+list=
+if [ "${1:-}" = --list ]; then list=1; shift; fi
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(run xvfb test package)
+recommends=()
+[ -n "$(printf '%s\n' "${groups[@]}" | grep -vxE 'run|xvfb')" ] || recommends=(--no-install-recommends)
+
+packages=()
+for group in "${groups[@]}"; do
+  case $group in
+    run) packages+=(  # building and running the program, nothing more
+      g++ cmake make           # the toolchain
+      libboost1.81-dev         # the line index's flat hash map (header-only)
+      nlohmann-json3-dev       # --find's JSON Lines, keys kept in order (header-only)
+      qt6-base-dev             # the window, and Qt's readers for the rarer formats
+      qt6-qpa-plugins          # Qt's xcb platform: the window on X (only recommended by Qt's libraries)
+      libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
+      libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
+      libgif-dev               # GIF: giflib, which reports data that ends early
+      pkg-config               # finds libspng
+      fonts-dejavu-core        # text in the window when no desktop fonts are present
+    ) ;;
+    xvfb) packages+=(
+      xvfb xauth               # a real X server for window tests and headless runs
+    ) ;;
+    test) packages+=(
+      clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
+      libgtest-dev             # core tests
+      zlib1g-dev               # tests: damaged PNGs made with every CRC right
+      libbenchmark-dev         # the benchmarks, built with the tests so that they keep building
+    ) ;;
+    package) packages+=(
+      dpkg-dev file            # the Debian package: dpkg-shlibdeps finds its dependencies, CPack finds the binaries with file
+      help2man                 # the man page, made from the program's --help
+      desktop-file-utils       # desktop-file-validate, for the desktop entry
+      appstream                # appstreamcli validate, for the AppStream metadata
+      man-db groff-base        # the man page rendered with its warnings
+      lintian                  # Debian's own checks of the package
+    ) ;;
+    bench) packages+=(
+      libbenchmark-dev         # the benchmarks
+      libopencv-dev            # the search's general-purpose peer, timed beside it
+      python3-matplotlib       # the plot of the search's times
+      time                     # /usr/bin/time -v: peak memory of --find over many pictures
+    ) ;;
+    chroot) packages+=(
+      debootstrap              # a clean Debian root to install the package into
+    ) ;;
+    *) echo "install-deps.sh: no group \"$group\" (run, xvfb, test, package, bench, chroot)" >&2; exit 2 ;;
+  esac
+done
+
+if [ -n "$list" ]; then printf '%s\n' "${packages[@]}" | sort -u; exit 0; fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -48,4 +72,4 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${recommends[@]}" "${missing[@]}" >/dev/null

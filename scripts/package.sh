@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh >&2
+scripts/install-deps.sh run package >&2
 
 dir=${1:-build-package}
 if [ ! -f "$dir/CMakeCache.txt" ]; then

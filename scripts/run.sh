@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and opens its window. With no
-# display at all it runs the program on a virtual X display instead and saves
-# a screenshot of the window, so that a headless machine still shows it start.
+# Installs what building and running the program need (nothing for tests,
+# fuzzing, benchmarks or packaging), builds it in build/ and opens its window.
+# A first build leaves the tests and benchmarks out; a build/ that
+# scripts/test.sh configured keeps its settings. Afterwards
+# `cmake --install build --prefix ~/.local` installs what the package holds.
+# With no display at all it runs the program on a virtual X display instead
+# and saves a screenshot of the window, so that a headless machine still
+# shows it start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target blacksquares grab_screen
+headless=
+[ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || headless=1
+scripts/install-deps.sh run ${headless:+xvfb}
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DBUILD_TESTING=OFF -DBLACKSQUARES_BENCH=OFF >/dev/null
+fi
+cmake --build build -j "$(nproc)"
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "$headless" ]; then
   exec build/app/blacksquares
 fi
 

@@ -195,6 +195,26 @@ private slots:
         QVERIFY2(all.out.contains("-platform <name>") && all.out.contains("-display <display>"), qPrintable(all.out));
     }
 
+    // The usage line names the program as users type it, whatever path or
+    // link started it, as every error line does.
+    void usageNamesTheProgramWhateverStartedIt() {
+        const QString link = dir_.filePath("renamed link");
+        QVERIFY(QFile::exists(link) || QFile::link(BLACKSQUARES_PROGRAM, link));
+        for (const QString& program : {QString(BLACKSQUARES_PROGRAM), link}) {
+            for (const char* help : {"--help", "--help-all"}) {
+                QProcess run;
+                run.start(program, {QString(help)});
+                QVERIFY(run.waitForFinished(60000));
+                const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+                QVERIFY2(out.startsWith("Usage: blacksquares [options] [PICTURE...]\n"), qPrintable(out));
+            }
+            QProcess wrong;
+            wrong.start(program, {"--find", "--bogus"});
+            QVERIFY(wrong.waitForFinished(60000));
+            QCOMPARE(QString::fromLocal8Bit(wrong.readAllStandardError()), QString("blacksquares: Unknown option 'bogus'.\n"));
+        }
+    }
+
     void placeTakesUpToAMillionSquares_data() {
         QTest::addColumn<QString>("n");
         QTest::addColumn<bool>("taken");
