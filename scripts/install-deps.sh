@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task needs, and only those that are
 # missing: apt-get update once, then apt-get install -y.
-#   install-deps.sh [GROUP...]    GROUP: run, xvfb, test, package, bench, chroot
+#   install-deps.sh [GROUP...]    GROUP: run, xvfb, wm, test, package, bench, chroot
 #   install-deps.sh --list GROUP...   prints the groups' packages, installs nothing
-# Without a group: what scripts/test.sh needs (run, xvfb, test and package).
+# Without a group: what scripts/test.sh needs (run, xvfb, wm, test and package).
 # For run and xvfb alone (scripts/run.sh) apt adds no recommended packages:
 # the list below is all that building and opening the window take.
 set -euo pipefail
@@ -11,7 +11,7 @@ set -euo pipefail
 list=
 if [ "${1:-}" = --list ]; then list=1; shift; fi
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(run xvfb test package)
+[ ${#groups[@]} -gt 0 ] || groups=(run xvfb wm test package)
 recommends=()
 [ -n "$(printf '%s\n' "${groups[@]}" | grep -vxE 'run|xvfb')" ] || recommends=(--no-install-recommends)
 
@@ -32,6 +32,9 @@ for group in "${groups[@]}"; do
     ) ;;
     xvfb) packages+=(
       xvfb xauth               # a real X server for window tests and headless runs
+    ) ;;
+    wm) packages+=(
+      openbox                  # a window manager: the window tests run under one too, as on a desktop
     ) ;;
     test) packages+=(
       clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
@@ -56,7 +59,7 @@ for group in "${groups[@]}"; do
     chroot) packages+=(
       debootstrap              # a clean Debian root to install the package into
     ) ;;
-    *) echo "install-deps.sh: no group \"$group\" (run, xvfb, test, package, bench, chroot)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: no group \"$group\" (run, xvfb, wm, test, package, bench, chroot)" >&2; exit 2 ;;
   esac
 done
 

@@ -111,7 +111,7 @@ RunCommandTest() {
   # depends on it (zlib1g-dev comes with libspng-dev).
   installed=() brought=()
   manual=$(InRoot "$root2" apt-mark showmanual)
-  for package in $(scripts/install-deps.sh --list test package bench chroot); do
+  for package in $(scripts/install-deps.sh --list wm test package bench chroot); do
     InRoot "$root2" dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || continue
     users=$(InRoot "$root2" apt-cache rdepends --installed "$package" | tail -n +3 | tr -d ' ' | sort -u | paste -sd, -)
     if grep -qx "$package" <<<"$manual" || [ -z "$users" ]; then installed+=("$package"); else brought+=("$package (for $users)"); fi

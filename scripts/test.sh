@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the core
-# and window tests (window tests on a real X server, Xvfb) and the Debian
+# and window tests (window tests on a real X server, Xvfb, bare and under a
+# window manager) and the Debian
 # package made from that build (scripts/check-package.sh); the tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz
 # targets (clang's libFuzzer) for a bounded time, and their corpora replayed,
@@ -16,6 +17,9 @@ scripts/install-deps.sh
 cmake -S . -B build -DBLACKSQUARES_WERROR=ON -DBUILD_TESTING=ON -DBLACKSQUARES_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build --output-on-failure -j "$jobs"
+# The window tests again under a window manager, which frames, places and
+# focuses windows as a desktop does.
+scripts/with-xvfb.sh --window-manager env QT_QPA_PLATFORM=xcb ctest --test-dir build -L window --output-on-failure -j "$jobs"
 # The Debian package made from that build, and its files checked.
 scripts/check-package.sh build
 
