@@ -19,6 +19,7 @@
 
 #include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
+#include "core/search/exact_squares.h"
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
 #include "files/picture_input.h"
@@ -31,7 +32,7 @@ struct TSearched {
     std::string elapsed;  // the search's time, as a single run shows it
 };
 
-TSearched Search(const QString& name, int blackBelow, const TPictureReader& read) {
+TSearched Search(const QString& name, int blackBelow, bool exact, const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
     try {
@@ -43,6 +44,7 @@ TSearched Search(const QString& name, int blackBelow, const TPictureReader& read
         result.elapsed = ScanForSquares(picture, findList);
         result.report.lines = findList.Lines();
         result.report.lines.erase(result.report.lines.begin());  // the header
+        if (exact) KeepExactSquares(picture.View(), result.report.lines);
     } catch (const TUserError& e) {
         result.report.error = e.what();
     } catch (const std::bad_alloc&) {
@@ -60,8 +62,8 @@ TSearched Search(const QString& name, int blackBelow, const TPictureReader& read
 // at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    TResults(const QStringList& names, int blackBelow, const TPictureReader& read)
-        : names_(names), blackBelow_(blackBelow), read_(read) {}
+    TResults(const QStringList& names, int blackBelow, bool exact, const TPictureReader& read)
+        : names_(names), blackBelow_(blackBelow), exact_(exact), read_(read) {}
 
     // A worker's loop: searches the next picture not taken until there are
     // none, or the writer has stopped.
@@ -69,7 +71,7 @@ public:
         for (;;) {
             const qsizetype index = next_.fetch_add(1);
             if (index >= names_.size() || stopped_.load()) return;
-            TSearched searched = Search(names_[index], blackBelow_, read_);
+            TSearched searched = Search(names_[index], blackBelow_, exact_, read_);
             {
                 const std::lock_guard lock(mutex_);
                 finished_.emplace(index, std::move(searched));
@@ -108,6 +110,7 @@ public:
 private:
     const QStringList& names_;
     const int blackBelow_;
+    const bool exact_;
     const TPictureReader& read_;
     std::atomic<qsizetype> next_{0};
     std::atomic<bool> stopped_{false};
@@ -135,7 +138,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     TProgressLine progress(several && isatty(fileno(err)) ? err : nullptr, count);
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, options.blackBelow, read);
+    TResults results(names, options.blackBelow, options.exact, read);
     const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));

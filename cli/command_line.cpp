@@ -16,6 +16,9 @@ const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S
 const QCommandLineOption kFormat("format", "With --find: " + OutputFormatHelp() + '.', "F",
                                  QString::fromUtf8(DefaultOutputFormat().name));
 const QCommandLineOption kJobs("jobs", "With --find: search up to N pictures at once (default: one a processor).", "N");
+const QCommandLineOption kExact("exact",
+                               "With --find: only squares of exactly 10 x 10; a square is left out when a whole "
+                               "side of it goes on in black (a bar, a block, a thick line).");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
 
@@ -50,7 +53,7 @@ void Describe(QCommandLineParser& parser, bool helpAll) {
     parser.setApplicationDescription(
         "Places black 10 x 10 squares on a picture and searches it for them.\n"
         "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
-    parser.addOptions({kFind, kFormat, kJobs, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addOptions({kFind, kFormat, kJobs, kExact, kSave, kPlace, kSeed, kBlackBelow});
     parser.addPositionalArgument("PICTURE",
                                  "The picture to open (any format Qt reads); - reads standard input. "
                                  "--find takes several.",
@@ -81,6 +84,11 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
         error = "--format and --jobs go with --find";
         return false;
     }
+    if (parser.isSet(kExact) && !options.find) {
+        error = "--exact goes with --find";
+        return false;
+    }
+    options.exact = parser.isSet(kExact);
     const QString format = parser.value(kFormat);
     const TOutputFormat* named = OutputFormatNamed(format);
     if (!named) {

@@ -16,7 +16,7 @@ constexpr int kMostSquaresPlaced = 1'000'000;
 // What the program was asked to do on its command line:
 //   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
-//   blacksquares --find [--format F] [--jobs N] [--black-below L] PICTURE...
+//   blacksquares --find [--format F] [--jobs N] [--exact] [--black-below L] PICTURE...
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
 // A picture named "-" is read from standard input.
 
@@ -37,6 +37,7 @@ struct TCommandLine {
     QStringList pictures;               // with --find, every picture named, in order; picture is the first
     const TOutputFormat* format = &DefaultOutputFormat();  // how --find writes what it found; never null
     int jobs = 0;                       // pictures searched at once; 0: as many as the processors at hand
+    bool exact = false;                 // with --find: only squares of exactly 10 x 10 (IsExactSquare)
 
     // --find over named pictures in a batch: several of them, or an output
     // format whose lines name each picture.

@@ -7,6 +7,7 @@
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
+#include "core/search/exact_squares.h"
 #include "cli/error_line.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
@@ -48,7 +49,12 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
         TStringPositionList findList({"find position"});
         const std::string elapsed = ScanForSquares(picture, findList);
         int error = 0;
-        for (int i = 1; i < findList.Count() && error == 0; ++i) error = PutLine(out, findList.Line(i));
+        for (int i = 1; i < findList.Count() && error == 0; ++i) {
+            const std::string line = findList.Line(i);
+            // Judged line by line: no second copy of what may be millions of lines.
+            if (options.exact && !IsExactSquare(picture.View(), ParsePosition(line).value_or(TCorner{}))) continue;
+            error = PutLine(out, line);
+        }
         if (error == 0) error = Flush(out);
         if (error != 0) return Fail(err, "standard output", std::strerror(error));
         std::fprintf(err, "%s\n", elapsed.c_str());
