@@ -23,6 +23,7 @@
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
 #include "files/picture_input.h"
+#include "cli/picture_list.h"
 #include "cli/progress_line.h"
 
 namespace {
@@ -32,19 +33,26 @@ struct TSearched {
     std::string elapsed;  // the search's time, as a single run shows it
 };
 
-TSearched Search(const QString& name, int blackBelow, bool exact, const TPictureReader& read) {
+// How each picture is read and searched: the options that apply to all.
+struct TSearchSettings {
+    int blackBelow = 1;
+    bool exact = false;
+    bool recursive = false;
+};
+
+TSearched Search(const QString& name, const TSearchSettings& settings, const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
     try {
-        TPixelSurface picture = read ? read(name) : ReadNamedPicture(name);
-        BlackenBelow(picture, blackBelow);
+        TPixelSurface picture = read ? read(name) : ReadListedPicture(name, settings.recursive);
+        BlackenBelow(picture, settings.blackBelow);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
         TStringPositionList findList({"find position"});
         result.elapsed = ScanForSquares(picture, findList);
         result.report.lines = findList.Lines();
         result.report.lines.erase(result.report.lines.begin());  // the header
-        if (exact) KeepExactSquares(picture.View(), result.report.lines);
+        if (settings.exact) KeepExactSquares(picture.View(), result.report.lines);
     } catch (const TUserError& e) {
         result.report.error = e.what();
     } catch (const std::bad_alloc&) {
@@ -62,8 +70,8 @@ TSearched Search(const QString& name, int blackBelow, bool exact, const TPicture
 // at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    TResults(const QStringList& names, int blackBelow, bool exact, const TPictureReader& read)
-        : names_(names), blackBelow_(blackBelow), exact_(exact), read_(read) {}
+    TResults(const QStringList& names, const TSearchSettings& settings, const TPictureReader& read)
+        : names_(names), settings_(settings), read_(read) {}
 
     // A worker's loop: searches the next picture not taken until there are
     // none, or the writer has stopped.
@@ -71,7 +79,7 @@ public:
         for (;;) {
             const qsizetype index = next_.fetch_add(1);
             if (index >= names_.size() || stopped_.load()) return;
-            TSearched searched = Search(names_[index], blackBelow_, exact_, read_);
+            TSearched searched = Search(names_[index], settings_, read_);
             {
                 const std::lock_guard lock(mutex_);
                 finished_.emplace(index, std::move(searched));
@@ -109,8 +117,7 @@ public:
 
 private:
     const QStringList& names_;
-    const int blackBelow_;
-    const bool exact_;
+    const TSearchSettings settings_;
     const TPictureReader& read_;
     std::atomic<qsizetype> next_{0};
     std::atomic<bool> stopped_{false};
@@ -131,14 +138,23 @@ int AvailableProcessors() { return std::max(1, QThread::idealThreadCount()); }
 }  // namespace
 
 int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const TPictureReader& read) {
-    const QStringList& names = options.pictures;
+    QStringList names = options.pictures;
+    if (!options.filesFrom.isEmpty()) {
+        try {
+            names += NamesInList(ReadList(options.filesFrom), options.nulSeparated);
+        } catch (const TUserError& e) {
+            PrintErrorLine(err, FileFailure(options.filesFrom == "-" ? "standard input" : options.filesFrom, e.what()));
+            return 1;
+        }
+    }
+    if (options.recursive) names = WithFoldersExpanded(names);
     const int count = static_cast<int>(names.size());
-    const bool several = count > 1;
+    const bool several = count > 1 || options.Listed();
     const auto start = std::chrono::steady_clock::now();
     TProgressLine progress(several && isatty(fileno(err)) ? err : nullptr, count);
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, options.blackBelow, options.exact, read);
+    TResults results(names, {options.blackBelow, options.exact, options.recursive}, read);
     const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));

@@ -11,6 +11,7 @@
 #include "cli/error_line.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
+#include "cli/picture_list.h"
 #include "files/picture_writer.h"
 #include "core/search/random_source.h"
 #include "cli/standard_streams.h"
@@ -28,7 +29,7 @@ int Fail(std::FILE* err, const QString& path, const char* reason) {
 int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) try {
     TPixelSurface picture(0, 0);
     try {
-        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadNamedPicture(options.picture);
+        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadListedPicture(options.picture, false);
     } catch (const TUserError& e) {
         return Fail(err, options.picture, e.what());
     }
