@@ -25,6 +25,10 @@ const QCommandLineOption kFilesFrom("files-from",
 const QCommandLineOption kNull("null", "With --files-from: the names in FILE each end in a NUL byte, not a line break.");
 const QCommandLineOption kRecursive(
     "recursive", "With --find: a folder named stands for every file beneath it, in name order; links to folders are not followed.");
+const QCommandLineOption kMarked("marked",
+                                "With --find: for each picture read, write DIR/NAME.png with every square found "
+                                "outlined in red, 2 pixels wide outside it.",
+                                "DIR");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
 
@@ -59,7 +63,7 @@ void Describe(QCommandLineParser& parser, bool helpAll) {
     parser.setApplicationDescription(
         "Places black 10 x 10 squares on a picture and searches it for them.\n"
         "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
-    parser.addOptions({kFind, kFormat, kJobs, kExact, kFilesFrom, kNull, kRecursive, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addOptions({kFind, kFormat, kJobs, kExact, kFilesFrom, kNull, kRecursive, kMarked, kSave, kPlace, kSeed, kBlackBelow});
     parser.addPositionalArgument("PICTURE",
                                  "The picture to open (any format Qt reads); - reads standard input. "
                                  "--find takes several.",
@@ -110,6 +114,15 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
     options.filesFrom = parser.value(kFilesFrom);
     options.nulSeparated = parser.isSet(kNull);
     options.recursive = parser.isSet(kRecursive);
+    if (parser.isSet(kMarked) && (!options.find || oneOnly || (pictures.isEmpty() && !parser.isSet(kFilesFrom)))) {
+        error = "--marked goes with --find over named pictures, without --place, --seed or --save";
+        return false;
+    }
+    if (parser.isSet(kMarked) && parser.value(kMarked).isEmpty()) {
+        error = "the folder's name for --marked is empty";
+        return false;
+    }
+    options.marked = parser.value(kMarked);
     if (options.recursive && pictures.isEmpty() && options.filesFrom.isEmpty()) {
         error = "--recursive needs a folder named";
         return false;

@@ -17,7 +17,7 @@ constexpr int kMostSquaresPlaced = 1'000'000;
 //   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--format F] [--jobs N] [--exact] [--black-below L] PICTURE...
-//   blacksquares --find [...] [--recursive] [--files-from FILE [--null]] [PICTURE...]
+//   blacksquares --find [...] [--recursive] [--files-from FILE [--null]] [--marked DIR] [PICTURE...]
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
 // A picture named "-" is read from standard input.
 
@@ -42,14 +42,16 @@ struct TCommandLine {
     QString filesFrom;                  // with --find: more pictures, named in this list ("-": standard input); empty: none
     bool nulSeparated = false;          // filesFrom's names end in NUL, not a line break
     bool recursive = false;             // with --find: a folder named stands for the files beneath it
+    QString marked;                     // with --find: the folder for each picture's marked page; empty: none
 
     // The pictures come from a list or folders, as many as they hold: even
     // one is a batch, its lines naming it.
     bool Listed() const { return !filesFrom.isEmpty() || recursive; }
 
     // --find over named pictures in a batch: several of them, an output
-    // format whose lines name each picture, or pictures from lists or folders.
-    bool Batch() const { return find && (pictures.size() > 1 || format->namesEachPicture || Listed()); }
+    // format whose lines name each picture, pictures from lists or folders,
+    // or marked pages to write.
+    bool Batch() const { return find && (pictures.size() > 1 || format->namesEachPicture || Listed() || !marked.isEmpty()); }
 
     // With --find or --save the program opens no window and needs no display.
     bool Windowless() const { return find || !save.isEmpty(); }

@@ -1,0 +1,36 @@
+#include "cli/marked_pages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <optional>
+
+#include "core/lists/position_list.h"
+#include "core/picture/outline.h"
+#include "core/search/square_size.h"
+#include "files/picture_writer.h"
+
+std::vector<TMarkedPage> MarkedPages(const QString& folder, const QStringList& names) {
+    const QDir dir(folder);
+    std::vector<TMarkedPage> pages;
+    pages.reserve(static_cast<std::size_t>(names.size()));
+    QSet<QString> taken;
+    for (const QString& name : names) {
+        QString base = name == "-" ? QStringLiteral("stdin") : QFileInfo(name).completeBaseName();
+        if (base.isEmpty()) base = QFileInfo(name).fileName();  // ".png": a name that is all extension
+        QString file = base + ".png";
+        for (int n = 2; taken.contains(file); ++n) file = QString("%1-%2.png").arg(base).arg(n);
+        taken.insert(file);
+        pages.push_back({dir.filePath(file), dir.filePath(base + ".png")});
+    }
+    return pages;
+}
+
+void WriteMarkedPage(TPixelSurface& picture, const std::vector<std::string>& lines, const QString& path) {
+    std::vector<TCorner> corners;
+    corners.reserve(lines.size());
+    for (const std::string& line : lines)
+        if (const std::optional<TCorner> corner = ParsePosition(line)) corners.push_back(*corner);
+    OutlineSquares(picture, corners, kSquareSize);
+    WritePicture(picture, path);
+}
