@@ -54,14 +54,12 @@ TSearched Search(const QString& name, const TSearchSettings& settings, const QSt
         BlackenBelow(picture, settings.blackBelow);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
-        TStringPositionList findList({"find position"});
-        result.elapsed = ScanForSquares(picture, findList);
-        result.report.lines = findList.Lines();
-        result.report.lines.erase(result.report.lines.begin());  // the header
-        if (settings.exact) KeepExactSquares(picture.View(), result.report.lines);
+        // Corners, not lines: what a picture found is kept in 8 bytes a square.
+        result.elapsed = FindSquareCorners(picture, result.report.squares);
+        if (settings.exact) KeepExactSquares(picture.View(), result.report.squares);
         // Its own try: the squares found stand even when the page cannot be written.
         if (!markedPath.isEmpty()) try {
-                WriteMarkedPage(picture, result.report.lines, markedPath);
+                WriteMarkedPage(picture, result.report.squares, markedPath);
             } catch (const TUserError& e) {
                 result.markError = e.what();
             } catch (const std::bad_alloc&) {
@@ -142,7 +140,7 @@ private:
     std::map<qsizetype, TSearched> finished_;
 };
 
-bool Write(std::FILE* out, const std::string& text) {
+bool Write(std::FILE* out, std::string_view text) {
     return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
@@ -192,7 +190,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
         }
     }
 
-    bool written = Write(out, std::string(options.format->header));
+    bool written = Write(out, options.format->header);
     int writeError = errno;
     int failed = 0;
     int marksFailed = 0;  // marked pages not written, of pictures searched
@@ -205,12 +203,14 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
             progress.Hide();
             PrintErrorLine(err, FileFailure(report.name, QString::fromStdString(report.error)));
         }
-        squares += report.lines.size();
-        const std::string text = options.format->report(report, several);
-        if (!text.empty() && outOnTerminal) progress.Hide();
+        squares += report.squares.size();
+        const auto write = [&](std::string_view text) {
+            if (!text.empty() && outOnTerminal) progress.Hide();
+            return Write(out, text);
+        };
         // Flushed a picture at a time: whoever reads the output sees each
         // picture as soon as it is done.
-        written = Write(out, text) && std::fflush(out) == 0;
+        written = options.format->report(report, several, write) && std::fflush(out) == 0;
         if (!written) writeError = errno;
         if (!searched.markError.empty()) {
             ++marksFailed;

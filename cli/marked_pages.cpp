@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <optional>
 
-#include "core/lists/position_list.h"
 #include "core/picture/outline.h"
 #include "core/search/square_size.h"
 #include "files/picture_writer.h"
@@ -26,11 +24,7 @@ std::vector<TMarkedPage> MarkedPages(const QString& folder, const QStringList& n
     return pages;
 }
 
-void WriteMarkedPage(TPixelSurface& picture, const std::vector<std::string>& lines, const QString& path) {
-    std::vector<TCorner> corners;
-    corners.reserve(lines.size());
-    for (const std::string& line : lines)
-        if (const std::optional<TCorner> corner = ParsePosition(line)) corners.push_back(*corner);
-    OutlineSquares(picture, corners, kSquareSize);
+void WriteMarkedPage(TPixelSurface& picture, const std::vector<TCorner>& squares, const QString& path) {
+    OutlineSquares(picture, squares, kSquareSize);
     WritePicture(picture, path);
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <string>
+#include "core/picture/corner.h"
 #include <vector>
 
 #include "core/picture/pixel_surface.h"
@@ -18,9 +18,9 @@ struct TMarkedPage {
 };
 std::vector<TMarkedPage> MarkedPages(const QString& folder, const QStringList& names);
 
-// Outlines the squares at the positions in lines (OutlineSquares) on picture
-// and writes it to path with WritePicture's safe replacement. Throws
-// TUserError with the reason.
-// REQUIRES: lines are the positions of black squares the search found in
+// Outlines the squares at their corners (OutlineSquares) on picture and
+// writes it to path with WritePicture's safe replacement. Throws TUserError
+// with the reason.
+// REQUIRES: squares are the corners of black squares the search found in
 // picture; path ends in .png.
-void WriteMarkedPage(TPixelSurface& picture, const std::vector<std::string>& lines, const QString& path);
+void WriteMarkedPage(TPixelSurface& picture, const std::vector<TCorner>& squares, const QString& path);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
@@ -47,15 +48,13 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
         }
     }
     if (options.find) {
-        TStringPositionList findList({"find position"});
-        const std::string elapsed = ScanForSquares(picture, findList);
+        // Corners, not lines: 8 bytes a square found, however many.
+        std::vector<TCorner> squares;
+        const std::string elapsed = FindSquareCorners(picture, squares);
+        if (options.exact) KeepExactSquares(picture.View(), squares);
         int error = 0;
-        for (int i = 1; i < findList.Count() && error == 0; ++i) {
-            const std::string line = findList.Line(i);
-            // Judged line by line: no second copy of what may be millions of lines.
-            if (options.exact && !IsExactSquare(picture.View(), ParsePosition(line).value_or(TCorner{}))) continue;
-            error = PutLine(out, line);
-        }
+        for (std::size_t i = 0; i < squares.size() && error == 0; ++i)
+            error = PutLine(out, FormatPosition(squares[i].x, squares[i].y));
         if (error == 0) error = Flush(out);
         if (error != 0) return Fail(err, "standard output", std::strerror(error));
         std::fprintf(err, "%s\n", elapsed.c_str());

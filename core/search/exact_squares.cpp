@@ -34,3 +34,7 @@ void KeepExactSquares(TPixelView picture, std::vector<std::string>& lines) {
         return corner && !IsExactSquare(picture, *corner);
     });
 }
+
+void KeepExactSquares(TPixelView picture, std::vector<TCorner>& corners) {
+    std::erase_if(corners, [picture](TCorner corner) { return !IsExactSquare(picture, corner); });
+}

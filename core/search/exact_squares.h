@@ -18,3 +18,6 @@ bool IsExactSquare(TPixelView picture, TCorner corner);
 // accepts. A line that does not read as a position is kept untouched: it
 // was not the search's to judge.
 void KeepExactSquares(TPixelView picture, std::vector<std::string>& lines);
+
+// The same for corners: keeps those IsExactSquare accepts, in their order.
+void KeepExactSquares(TPixelView picture, std::vector<TCorner>& corners);
