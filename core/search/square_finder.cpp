@@ -39,11 +39,22 @@ std::string FindSquareCorners(const TPixelSurface& picture, std::vector<TCorner>
     const auto width = static_cast<std::size_t>(picture.Width());
     std::vector<bool> kept(width * static_cast<std::size_t>(picture.Height()));
     const auto t0 = std::chrono::steady_clock::now();
-    square_scan::Scan(square_scan::TDirectReader(picture), [&](TCorner corner) {
-        const std::size_t bit = static_cast<std::size_t>(corner.y) * width + static_cast<std::size_t>(corner.x);
-        if (kept[bit]) return;
-        kept[bit] = true;
-        corners.push_back(corner);
-    });
-    return FormatElapsed(std::chrono::steady_clock::now() - t0);
+    struct TKeep {
+        std::vector<TCorner>& corners;
+        std::vector<bool>& kept;
+        std::size_t width;
+        void Reserve(std::size_t most) { corners.reserve(corners.size() + most); }
+        void operator()(TCorner corner) {
+            const std::size_t bit = static_cast<std::size_t>(corner.y) * width + static_cast<std::size_t>(corner.x);
+            if (kept[bit]) return;
+            kept[bit] = true;
+            corners.push_back(corner);
+        }
+    };
+    square_scan::Scan(square_scan::TDirectReader(picture), TKeep{corners, kept, width});
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    // Room was taken for a corner a passed probe; most locate none or the same.
+    kept = {};
+    corners.shrink_to_fit();
+    return FormatElapsed(elapsed);
 }

@@ -135,6 +135,10 @@ std::int64_t Scan(const TReader reader, TLog&& log, TWorkProgress* progress = nu
     }
 
     ReportTotal(progress, done + passed.size());
+    // Each passed probe logs at most one corner: a log that keeps them can
+    // take room for all at once instead of growing by doubling (which holds
+    // the old and the new buffer together, and up to twice what it needs).
+    if constexpr (requires { log.Reserve(passed.size()); }) log.Reserve(passed.size());
     for (std::size_t k = 0; k < passed.size(); ++k) {
         if (k % kLocatesPerReport == 0) ReportDone(progress, done + k);
         if constexpr (requires { reader.PrefetchLocate(0, 0); }) {
