@@ -16,42 +16,73 @@ std::string CsvField(const std::string& field) {
     return quoted + '"';
 }
 
+// Collects output and hands it on in pieces of about kPiece bytes: the
+// memory a report takes stays that of one piece, however many squares.
+class TPieces {
+public:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    explicit TPieces(const TWriteText& write) : write_(write) {}
+
+    TPieces& Add(std::string_view text) {
+        text_ += text;
+        if (text_.size() >= kPiece) Pass();
+        return *this;
+    }
+    // Hands on what is left; false if any piece failed.
+    bool Finish() {
+        if (!text_.empty()) Pass();
+        return ok_;
+    }
+
+private:
+    void Pass() {
+        if (ok_) ok_ = write_(text_);
+        text_.clear();
+    }
+
+    const TWriteText& write_;
+    std::string text_;
+    bool ok_ = true;
+};
+
+// A JSON string: QString gives valid UTF-8, but a reason may come from
+// elsewhere; anything that is not UTF-8 becomes U+FFFD rather than broken JSON.
+std::string JsonString(const std::string& text) {
+    return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
-std::string PlainReport(const TPictureReport& report, bool named) {
-    if (!report.error.empty()) return {};
+bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write) {
+    if (!report.error.empty()) return true;
     const std::string prefix = named ? report.name.toStdString() + ':' : std::string();
-    std::string text;
-    for (const std::string& line : report.lines) text += prefix + line + '\n';
-    return text;
+    TPieces out(write);
+    for (const TCorner c : report.squares) out.Add(prefix).Add(FormatPosition(c.x, c.y)).Add("\n");
+    return out.Finish();
 }
 
-// Each line "x,y" is already the row's two number fields.
-std::string CsvReport(const TPictureReport& report, bool /*named*/) {
-    if (!report.error.empty()) return {};
-    const std::string name = CsvField(report.name.toStdString());
-    std::string text;
-    for (const std::string& line : report.lines) text += name + ',' + line + "\r\n";
-    return text;
+// Each position "x,y" is already the row's two number fields.
+bool CsvReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
+    if (!report.error.empty()) return true;
+    const std::string name = CsvField(report.name.toStdString()) + ',';
+    TPieces out(write);
+    for (const TCorner c : report.squares) out.Add(name).Add(FormatPosition(c.x, c.y)).Add("\r\n");
+    return out.Finish();
 }
 
-std::string JsonReport(const TPictureReport& report, bool /*named*/) {
-    // ordered_json keeps the keys in the order they are set.
-    nlohmann::ordered_json object;
-    object["picture"] = report.name.toStdString();
-    if (!report.error.empty()) {
-        object["error"] = report.error;
-    } else {
-        object["width"] = report.width;
-        object["height"] = report.height;
-        nlohmann::ordered_json squares = nlohmann::ordered_json::array();
-        for (const std::string& line : report.lines) {
-            const std::optional<TCorner> corner = ParsePosition(line);
-            if (corner) squares.push_back({corner->x, corner->y});
-        }
-        object["squares"] = std::move(squares);
+// Written by hand around the squares, in the compact form a JSON library
+// gives, so that the array of squares is never built as a document.
+bool JsonReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
+    TPieces out(write);
+    out.Add("{\"picture\":").Add(JsonString(report.name.toStdString()));
+    if (!report.error.empty()) return out.Add(",\"error\":").Add(JsonString(report.error)).Add("}\n").Finish();
+    out.Add(",\"width\":").Add(std::to_string(report.width)).Add(",\"height\":").Add(std::to_string(report.height));
+    out.Add(",\"squares\":[");
+    const char* separator = "";
+    for (const TCorner c : report.squares) {
+        out.Add(separator).Add("[").Add(FormatPosition(c.x, c.y)).Add("]");
+        separator = ",";
     }
-    // QString gives valid UTF-8, but a reason may come from elsewhere:
-    // anything that is not UTF-8 becomes U+FFFD rather than broken JSON.
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    return out.Add("]}\n").Finish();
 }

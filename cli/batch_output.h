@@ -1,19 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/picture/corner.h"
 
 // What --find made of one picture.
 struct TPictureReport {
-    QString name;                    // as named on the command line
-    std::string error;               // why it could not be read; empty: it was read and searched
-    int width = 0, height = 0;       // once read
-    std::vector<std::string> lines;  // "x,y": the lines the search added to a fresh find list
+    QString name;                   // as named on the command line
+    std::string error;              // why it could not be read; empty: it was read and searched
+    int width = 0, height = 0;      // once read
+    std::vector<TCorner> squares;   // the corners found, in the order a fresh find list gets their lines
 };
 
+// Takes the next piece of output; false: it could not be written, and the
+// writer stops.
+using TWriteText = std::function<bool(std::string_view text)>;
+
 // A picture's part of standard output in each output format (the writers of
-// OutputFormats()), in UTF-8:
+// OutputFormats()), in UTF-8, handed to write in pieces of a bounded size,
+// so that the text of millions of squares is never held whole:
 //   plain  "x,y\n" a square, or "NAME:x,y\n" when named (several pictures);
 //   csv    "NAME,x,y\r\n" a square, rows ending in CR LF and the name quoted
 //          when it holds a comma, a quote, CR or LF (RFC 4180), after the
@@ -21,7 +30,7 @@ struct TPictureReport {
 //   json   one line {"picture":NAME,"width":W,"height":H,"squares":[[x,y],...]},
 //          or {"picture":NAME,"error":REASON} for a picture not read.
 // A failed picture gives nothing in plain and csv: its line goes to standard
-// error only.
-std::string PlainReport(const TPictureReport& report, bool named);
-std::string CsvReport(const TPictureReport& report, bool named);
-std::string JsonReport(const TPictureReport& report, bool named);
+// error only. Gives back false when a write failed.
+bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write);
+bool CsvReport(const TPictureReport& report, bool named, const TWriteText& write);
+bool JsonReport(const TPictureReport& report, bool named, const TWriteText& write);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -19,9 +21,12 @@
 
 #include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
+#include "core/search/exact_squares.h"
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
 #include "files/picture_input.h"
+#include "cli/picture_list.h"
+#include "cli/marked_pages.h"
 #include "cli/progress_line.h"
 
 namespace {
@@ -29,20 +34,37 @@ namespace {
 struct TSearched {
     TPictureReport report;
     std::string elapsed;  // the search's time, as a single run shows it
+    std::string markError;  // why its marked page was not written; empty: written, or none asked for
 };
 
-TSearched Search(const QString& name, int blackBelow, const TPictureReader& read) {
+// How each picture is read and searched: the options that apply to all.
+struct TSearchSettings {
+    int blackBelow = 1;
+    bool exact = false;
+    bool recursive = false;
+};
+
+// markedPath: where its marked page goes; empty: none.
+TSearched Search(const QString& name, const TSearchSettings& settings, const QString& markedPath,
+                 const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
     try {
-        TPixelSurface picture = read ? read(name) : ReadNamedPicture(name);
-        BlackenBelow(picture, blackBelow);
+        TPixelSurface picture = read ? read(name) : ReadListedPicture(name, settings.recursive);
+        BlackenBelow(picture, settings.blackBelow);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
-        TStringPositionList findList({"find position"});
-        result.elapsed = ScanForSquares(picture, findList);
-        result.report.lines = findList.Lines();
-        result.report.lines.erase(result.report.lines.begin());  // the header
+        // Corners, not lines: what a picture found is kept in 8 bytes a square.
+        result.elapsed = FindSquareCorners(picture, result.report.squares);
+        if (settings.exact) KeepExactSquares(picture.View(), result.report.squares);
+        // Its own try: the squares found stand even when the page cannot be written.
+        if (!markedPath.isEmpty()) try {
+                WriteMarkedPage(picture, result.report.squares, markedPath);
+            } catch (const TUserError& e) {
+                result.markError = e.what();
+            } catch (const std::bad_alloc&) {
+                result.markError = "not enough memory to write it";
+            }
     } catch (const TUserError& e) {
         result.report.error = e.what();
     } catch (const std::bad_alloc&) {
@@ -60,8 +82,9 @@ TSearched Search(const QString& name, int blackBelow, const TPictureReader& read
 // at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    TResults(const QStringList& names, int blackBelow, const TPictureReader& read)
-        : names_(names), blackBelow_(blackBelow), read_(read) {}
+    TResults(const QStringList& names, const TSearchSettings& settings, const std::vector<TMarkedPage>& pages,
+             const TPictureReader& read)
+        : names_(names), settings_(settings), pages_(pages), read_(read) {}
 
     // A worker's loop: searches the next picture not taken until there are
     // none, or the writer has stopped.
@@ -69,7 +92,7 @@ public:
         for (;;) {
             const qsizetype index = next_.fetch_add(1);
             if (index >= names_.size() || stopped_.load()) return;
-            TSearched searched = Search(names_[index], blackBelow_, read_);
+            TSearched searched = Search(names_[index], settings_, pages_.empty() ? QString() : pages_[static_cast<std::size_t>(index)].path, read_);
             {
                 const std::lock_guard lock(mutex_);
                 finished_.emplace(index, std::move(searched));
@@ -107,7 +130,8 @@ public:
 
 private:
     const QStringList& names_;
-    const int blackBelow_;
+    const TSearchSettings settings_;
+    const std::vector<TMarkedPage>& pages_;
     const TPictureReader& read_;
     std::atomic<qsizetype> next_{0};
     std::atomic<bool> stopped_{false};
@@ -116,7 +140,7 @@ private:
     std::map<qsizetype, TSearched> finished_;
 };
 
-bool Write(std::FILE* out, const std::string& text) {
+bool Write(std::FILE* out, std::string_view text) {
     return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
@@ -128,14 +152,31 @@ int AvailableProcessors() { return std::max(1, QThread::idealThreadCount()); }
 }  // namespace
 
 int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const TPictureReader& read) {
-    const QStringList& names = options.pictures;
+    QStringList names = options.pictures;
+    if (!options.filesFrom.isEmpty()) {
+        try {
+            names += NamesInList(ReadList(options.filesFrom), options.nulSeparated);
+        } catch (const TUserError& e) {
+            PrintErrorLine(err, FileFailure(options.filesFrom == "-" ? "standard input" : options.filesFrom, e.what()));
+            return 1;
+        }
+    }
+    if (options.recursive) names = WithFoldersExpanded(names);
+    std::vector<TMarkedPage> pages;
+    if (!options.marked.isEmpty()) {
+        if (!QFileInfo(options.marked).isDir()) {
+            PrintErrorLine(err, FileFailure(options.marked, "no such folder for the marked pages"));
+            return 1;
+        }
+        pages = MarkedPages(options.marked, names);
+    }
     const int count = static_cast<int>(names.size());
-    const bool several = count > 1;
+    const bool several = count > 1 || options.Listed();
     const auto start = std::chrono::steady_clock::now();
     TProgressLine progress(several && isatty(fileno(err)) ? err : nullptr, count);
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, options.blackBelow, read);
+    TResults results(names, {options.blackBelow, options.exact, options.recursive}, pages, read);
     const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
@@ -149,9 +190,10 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
         }
     }
 
-    bool written = Write(out, std::string(options.format->header));
+    bool written = Write(out, options.format->header);
     int writeError = errno;
     int failed = 0;
+    int marksFailed = 0;  // marked pages not written, of pictures searched
     std::size_t squares = 0;
     for (int i = 0; i < count && written; ++i) {
         const TSearched searched = results.Take(i, [&](int done) { progress.Show(done); });
@@ -161,13 +203,25 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
             progress.Hide();
             PrintErrorLine(err, FileFailure(report.name, QString::fromStdString(report.error)));
         }
-        squares += report.lines.size();
-        const std::string text = options.format->report(report, several);
-        if (!text.empty() && outOnTerminal) progress.Hide();
+        squares += report.squares.size();
+        const auto write = [&](std::string_view text) {
+            if (!text.empty() && outOnTerminal) progress.Hide();
+            return Write(out, text);
+        };
         // Flushed a picture at a time: whoever reads the output sees each
         // picture as soon as it is done.
-        written = Write(out, text) && std::fflush(out) == 0;
+        written = options.format->report(report, several, write) && std::fflush(out) == 0;
         if (!written) writeError = errno;
+        if (!searched.markError.empty()) {
+            ++marksFailed;
+            progress.Hide();
+            PrintErrorLine(err, FileFailure(pages[static_cast<std::size_t>(i)].path, QString::fromStdString(searched.markError)));
+        } else if (report.error.empty() && !pages.empty() && pages[static_cast<std::size_t>(i)].path != pages[static_cast<std::size_t>(i)].wanted) {
+            progress.Hide();
+            const TMarkedPage& page = pages[static_cast<std::size_t>(i)];
+            PrintErrorLine(err, FileFailure(report.name, QString("marked page written as %1, %2 being another picture's")
+                                                             .arg(QDir::toNativeSeparators(page.path), QDir::toNativeSeparators(page.wanted))));
+        }
         if (!several && report.error.empty()) std::fprintf(err, "%s\n", searched.elapsed.c_str());
         progress.Show(results.Finished(i + 1));
     }
@@ -187,5 +241,5 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
         std::fprintf(err, "blacksquares: %d pictures, %zu squares, %d failed, %.2f s, %.0f pictures a minute\n", count,
                      squares, failed, seconds, seconds > 0 ? count * 60 / seconds : 0.0);
     }
-    return failed > 0 ? 1 : 0;
+    return failed > 0 || marksFailed > 0 ? 1 : 0;
 }

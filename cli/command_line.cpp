@@ -17,6 +17,19 @@ const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S
 const QCommandLineOption kFormat("format", "With --find: " + OutputFormatHelp() + '.', "F",
                                  QString::fromUtf8(DefaultOutputFormat().name));
 const QCommandLineOption kJobs("jobs", "With --find: search up to N pictures at once (default: one a processor).", "N");
+const QCommandLineOption kExact("exact",
+                               "With --find: only squares of exactly 10 x 10; a square is left out when a whole "
+                               "side of it goes on in black (a bar, a block, a thick line).");
+const QCommandLineOption kFilesFrom("files-from",
+                                   "With --find: also search the pictures named in FILE, one a line (- reads standard input).",
+                                   "FILE");
+const QCommandLineOption kNull("null", "With --files-from: the names in FILE each end in a NUL byte, not a line break.");
+const QCommandLineOption kRecursive(
+    "recursive", "With --find: a folder named stands for every file beneath it, in name order; links to folders are not followed.");
+const QCommandLineOption kMarked("marked",
+                                "With --find: for each picture read, write DIR/NAME.png with every square found "
+                                "outlined in red, 2 pixels wide outside it.",
+                                "DIR");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
 
@@ -51,7 +64,7 @@ void Describe(QCommandLineParser& parser, bool helpAll) {
     parser.setApplicationDescription(
         "Places black 10 x 10 squares on a picture and searches it for them.\n"
         "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
-    parser.addOptions({kFind, kFormat, kJobs, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addOptions({kFind, kFormat, kJobs, kExact, kFilesFrom, kNull, kRecursive, kMarked, kSave, kPlace, kSeed, kBlackBelow});
     parser.addPositionalArgument("PICTURE",
                                  "The picture to open (any format Qt reads); - reads standard input. "
                                  "--find takes several.",
@@ -82,6 +95,39 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
         error = "--format and --jobs go with --find";
         return false;
     }
+    if (parser.isSet(kExact) && !options.find) {
+        error = "--exact goes with --find";
+        return false;
+    }
+    options.exact = parser.isSet(kExact);
+    if ((parser.isSet(kFilesFrom) || parser.isSet(kRecursive)) && (!options.find || oneOnly)) {
+        error = "--files-from and --recursive go with --find, without --place, --seed or --save";
+        return false;
+    }
+    if (parser.isSet(kNull) && !parser.isSet(kFilesFrom)) {
+        error = "--null goes with --files-from";
+        return false;
+    }
+    if (parser.isSet(kFilesFrom) && parser.value(kFilesFrom).isEmpty()) {
+        error = "the list's file name is empty";
+        return false;
+    }
+    options.filesFrom = parser.value(kFilesFrom);
+    options.nulSeparated = parser.isSet(kNull);
+    options.recursive = parser.isSet(kRecursive);
+    if (parser.isSet(kMarked) && (!options.find || oneOnly || (pictures.isEmpty() && !parser.isSet(kFilesFrom)))) {
+        error = "--marked goes with --find over named pictures, without --place, --seed or --save";
+        return false;
+    }
+    if (parser.isSet(kMarked) && parser.value(kMarked).isEmpty()) {
+        error = "the folder's name for --marked is empty";
+        return false;
+    }
+    options.marked = parser.value(kMarked);
+    if (options.recursive && pictures.isEmpty() && options.filesFrom.isEmpty()) {
+        error = "--recursive needs a folder named";
+        return false;
+    }
     const QString format = parser.value(kFormat);
     const TOutputFormat* named = OutputFormatNamed(format);
     if (!named) {
@@ -91,7 +137,7 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
     options.format = named;
     // Formats whose lines name each picture: the built-in one has no name,
     // and a picture with squares placed is not the file named.
-    if (options.format->namesEachPicture && (pictures.isEmpty() || oneOnly)) {
+    if (options.format->namesEachPicture && ((pictures.isEmpty() && !parser.isSet(kFilesFrom)) || oneOnly)) {
         error = QString("--format %1 needs named pictures, without --place, --seed or --save").arg(format);
         return false;
     }
@@ -169,7 +215,7 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
         error = "the picture's file name is empty";  // a script's unset variable, most likely
         return std::nullopt;
     }
-    if (pictures.count("-") > 1) {
+    if (pictures.count("-") + (options.filesFrom == "-" ? 1 : 0) > 1) {
         error = "standard input (-) can be read only once";
         return std::nullopt;
     }

@@ -16,7 +16,8 @@ constexpr int kMostSquaresPlaced = 1'000'000;
 // What the program was asked to do on its command line:
 //   blacksquares [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
-//   blacksquares --find [--format F] [--jobs N] [--black-below L] PICTURE...
+//   blacksquares --find [--format F] [--jobs N] [--exact] [--black-below L] PICTURE...
+//   blacksquares --find [...] [--recursive] [--files-from FILE [--null]] [--marked DIR] [PICTURE...]
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
 // A picture named "-" is read from standard input.
 
@@ -37,10 +38,20 @@ struct TCommandLine {
     QStringList pictures;               // with --find, every picture named, in order; picture is the first
     const TOutputFormat* format = &DefaultOutputFormat();  // how --find writes what it found; never null
     int jobs = 0;                       // pictures searched at once; 0: as many as the processors at hand
+    bool exact = false;                 // with --find: only squares of exactly 10 x 10 (IsExactSquare)
+    QString filesFrom;                  // with --find: more pictures, named in this list ("-": standard input); empty: none
+    bool nulSeparated = false;          // filesFrom's names end in NUL, not a line break
+    bool recursive = false;             // with --find: a folder named stands for the files beneath it
+    QString marked;                     // with --find: the folder for each picture's marked page; empty: none
 
-    // --find over named pictures in a batch: several of them, or an output
-    // format whose lines name each picture.
-    bool Batch() const { return find && (pictures.size() > 1 || format->namesEachPicture); }
+    // The pictures come from a list or folders, as many as they hold: even
+    // one is a batch, its lines naming it.
+    bool Listed() const { return !filesFrom.isEmpty() || recursive; }
+
+    // --find over named pictures in a batch: several of them, an output
+    // format whose lines name each picture, pictures from lists or folders,
+    // or marked pages to write.
+    bool Batch() const { return find && (pictures.size() > 1 || format->namesEachPicture || Listed() || !marked.isEmpty()); }
 
     // With --find or --save the program opens no window and needs no display.
     bool Windowless() const { return find || !save.isEmpty(); }

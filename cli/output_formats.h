@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-struct TPictureReport;
+#include "cli/batch_output.h"
 
 // The ways --find writes what it found (--format NAME). Each is one row of
 // OutputFormats(); the option's help, its check and its error are built from
@@ -19,8 +19,9 @@ struct TOutputFormat {
     // Its lines name each picture: it takes only pictures named and left as
     // they are (no --place, --seed or --save), and even one is a batch.
     bool namesEachPicture;
-    // A picture's part of standard output, in UTF-8; named: several pictures.
-    std::string (*report)(const TPictureReport& report, bool named);
+    // Writes a picture's part of standard output, in UTF-8, through write
+    // (false: a write failed); named: several pictures.
+    bool (*report)(const TPictureReport& report, bool named, const TWriteText& write);
 };
 
 // Every output format, the default (plain lines) first.

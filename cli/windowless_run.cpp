@@ -3,13 +3,16 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
+#include "core/search/exact_squares.h"
 #include "cli/error_line.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
+#include "cli/picture_list.h"
 #include "files/picture_writer.h"
 #include "core/search/random_source.h"
 #include "cli/standard_streams.h"
@@ -27,7 +30,7 @@ int Fail(std::FILE* err, const QString& path, const char* reason) {
 int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) try {
     TPixelSurface picture(0, 0);
     try {
-        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadNamedPicture(options.picture);
+        picture = options.picture.isEmpty() ? BuiltInPicture() : ReadListedPicture(options.picture, false);
     } catch (const TUserError& e) {
         return Fail(err, options.picture, e.what());
     }
@@ -45,10 +48,13 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
         }
     }
     if (options.find) {
-        TStringPositionList findList({"find position"});
-        const std::string elapsed = ScanForSquares(picture, findList);
+        // Corners, not lines: 8 bytes a square found, however many.
+        std::vector<TCorner> squares;
+        const std::string elapsed = FindSquareCorners(picture, squares);
+        if (options.exact) KeepExactSquares(picture.View(), squares);
         int error = 0;
-        for (int i = 1; i < findList.Count() && error == 0; ++i) error = PutLine(out, findList.Line(i));
+        for (std::size_t i = 0; i < squares.size() && error == 0; ++i)
+            error = PutLine(out, FormatPosition(squares[i].x, squares[i].y));
         if (error == 0) error = Flush(out);
         if (error != 0) return Fail(err, "standard output", std::strerror(error));
         std::fprintf(err, "%s\n", elapsed.c_str());

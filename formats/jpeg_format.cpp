@@ -23,10 +23,18 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
+// The most scans a progressive JPEG may have. Each scan costs another pass
+// over the whole picture's coefficients; encoders write about 10, and 64
+// leaves room for any sensible script while keeping a file made of scans
+// that add nothing from costing a hundred passes (libjpeg-turbo's own tools
+// stop such files the same way).
+constexpr int kMostProgressiveScans = 64;
+
 struct TJpegState {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     jpeg_source_mgr input{};
+    jpeg_progress_mgr scans{};
     std::jmp_buf jump{};
     std::string reason;
     bool outOfMemory = false;
@@ -162,6 +170,15 @@ TPixelSurface Oriented(TPixelSurface picture, int orientation) {
     return turned;
 }
 
+// Called by the library as it reads: stops a progressive JPEG past its
+// kMostProgressiveScans-th scan, before its work grows any further.
+void OnProgress(j_common_ptr common) {
+    const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->progressive_mode && cinfo->input_scan_number > kMostProgressiveScans)
+        Stop(StateOf(cinfo), "a progressive JPEG of more than " + std::to_string(kMostProgressiveScans) +
+                                 " scans, more than reading allows");
+}
+
 // Everything that may jump back here through longjmp: no local of it has a
 // destructor. Returns false with state.reason set when the library stopped.
 bool Decompress(TJpegState& state, const TDecodeLimits& limits, TPixelSurface& picture, int& orientation) {
@@ -223,6 +240,8 @@ TPixelSurface DecodeJpeg(TByteSource& source, const TDecodeLimits& limits) {
     state->input.resync_to_restart = jpeg_resync_to_restart;
     state->input.term_source = TermSource;
     cinfo.src = &state->input;
+    state->scans.progress_monitor = OnProgress;
+    cinfo.progress = &state->scans;
 
     TPixelSurface picture(0, 0);
     int orientation = 1;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/lists/position_list.h"
 #include "core/picture/corner.h"
@@ -37,3 +38,10 @@ struct TScanStats {
 // cancelled; findList may then hold some of the lines.
 std::string ScanForSquares(const TPixelSurface& picture, TPositionList& findList, TScanStats& stats,
                            TWorkProgress* progress = nullptr);
+
+// The corners that ScanForSquares would add to a find list holding no
+// position, in the same order, each kept once as two integers: 8 bytes a
+// corner and a bit a pixel to tell which are kept, instead of a line of
+// text and its index. For output that needs no list to look lines up in.
+// Gives back the time it took as FormatElapsed text.
+std::string FindSquareCorners(const TPixelSurface& picture, std::vector<TCorner>& corners);

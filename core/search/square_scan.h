@@ -83,14 +83,23 @@ bool RestOfProbePasses(const TReader& reader, int x, int y) {
     return true;
 }
 
-// Locates the square near a passing probe and logs its corner once.
-template <class TReader>
-void LogSquareNear(const TReader& reader, int x, int y, TPositionList& findList) {
+// Locates the square near a passing probe and hands its corner, if any, to
+// log (which keeps each corner once).
+template <class TReader, class TLog>
+void LogSquareNear(const TReader& reader, int x, int y, TLog& log) {
     const TCorner corner = reader.Locate(x + 3, y + 3);
     if (corner.x == -1) return;
-    const std::string text = FormatPosition(corner.x, corner.y);
-    if (findList.IndexOf(text) == -1) findList.Append(text);
+    log(corner);
 }
+
+// Logs a corner into a find list once, as its position text.
+struct TListLog {
+    TPositionList& findList;
+    void operator()(TCorner corner) const {
+        const std::string text = FormatPosition(corner.x, corner.y);
+        if (findList.IndexOf(text) == -1) findList.Append(text);
+    }
+};
 
 // How many locates ahead their rows are requested.
 inline constexpr std::size_t kPrefetchAhead = 4;
@@ -100,9 +109,11 @@ inline constexpr std::size_t kLocatesPerReport = 1024;
 
 // Gives back how many probes passed (each located once). With progress,
 // reports grid rows marked, grid columns probed and locates made, and stops
-// with TCancelled when cancelled (findList may then hold some of the lines).
-template <class TReader>
-std::int64_t Scan(const TReader reader, TPositionList& findList, TWorkProgress* progress = nullptr) {  // a reader is a small value
+// with TCancelled when cancelled (log may then have had some of the corners).
+// log is called with each corner located, in the search's order; TListLog
+// makes it a find list's lines.
+template <class TReader, class TLog>
+std::int64_t Scan(const TReader reader, TLog&& log, TWorkProgress* progress = nullptr) {  // a reader is a small value
     const int columns = GridCount(reader.Width());
     const int rows = GridCount(reader.Height());
     std::uint64_t done = 0;
@@ -124,13 +135,17 @@ std::int64_t Scan(const TReader reader, TPositionList& findList, TWorkProgress* 
     }
 
     ReportTotal(progress, done + passed.size());
+    // Each passed probe logs at most one corner: a log that keeps them can
+    // take room for all at once instead of growing by doubling (which holds
+    // the old and the new buffer together, and up to twice what it needs).
+    if constexpr (requires { log.Reserve(passed.size()); }) log.Reserve(passed.size());
     for (std::size_t k = 0; k < passed.size(); ++k) {
         if (k % kLocatesPerReport == 0) ReportDone(progress, done + k);
         if constexpr (requires { reader.PrefetchLocate(0, 0); }) {
             if (k + kPrefetchAhead < passed.size())
                 reader.PrefetchLocate(passed[k + kPrefetchAhead].x + 3, passed[k + kPrefetchAhead].y + 3);
         }
-        LogSquareNear(reader, passed[k].x, passed[k].y, findList);
+        LogSquareNear(reader, passed[k].x, passed[k].y, log);
     }
     ReportDone(progress, done + passed.size());
     return static_cast<std::int64_t>(passed.size());

@@ -116,6 +116,8 @@ void SavePicture(const QString& path, std::initializer_list<QPoint> corners, QSi
 const QString kSpace = "two words.png";
 const QString kQuote = "comma, \"quote\".png";
 const QString kBlank = "blank.png";
+// A lone square, a pair touching at a corner, a 15 x 10 bar and a 20 x 20 block.
+const QString kMixed = "mixed.png";
 
 }  // namespace
 
@@ -128,6 +130,7 @@ private slots:
         SavePicture(dir_.filePath(kSpace), {{5, 6}, {40, 30}});
         SavePicture(dir_.filePath(kQuote), {{60, 2}});
         SavePicture(dir_.filePath(kBlank), {});
+        SavePicture(dir_.filePath(kMixed), {{5, 5}, {60, 20}, {70, 30}, {30, 5}, {35, 5}, {5, 30}, {15, 30}, {5, 40}, {15, 40}});
         // Slow enough to read that the small pictures after it finish first.
         SavePicture(dir_.filePath("large.png"), {{1500, 1000}}, {2000, 1500});
         QFile broken(dir_.filePath("broken.png"));
@@ -170,6 +173,16 @@ private slots:
         QTest::newRow("json, one picture")
             << QStringList{"--format", "json", kQuote}
             << QByteArray("{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n")
+            << QByteArray();
+        // Only the squares of exactly 10 x 10, through both the single and the batch run.
+        QTest::newRow("exact, one picture") << QStringList{"--exact", kMixed} << QByteArray("5,5\n60,20\n70,30\n") << QByteArray();
+        QTest::newRow("exact, plain")
+            << QStringList{"--exact", kMixed, kSpace}
+            << QByteArray("mixed.png:5,5\nmixed.png:60,20\nmixed.png:70,30\ntwo words.png:5,6\ntwo words.png:40,30\n")
+            << QByteArray("blacksquares: 2 pictures, 5 squares, 0 failed, ");
+        QTest::newRow("exact, json")
+            << QStringList{"--format", "json", "--exact", kMixed}
+            << QByteArray("{\"picture\":\"mixed.png\",\"width\":80,\"height\":50,\"squares\":[[5,5],[60,20],[70,30]]}\n")
             << QByteArray();
     }
     void formats() {

@@ -153,6 +153,8 @@ private slots:
         QTest::newRow("L above 256") << QStringList{"--find", "--black-below", "257"} << 2 << "--black-below";
         QTest::newRow("lossy save") << QStringList{"--save", dir_.filePath("a.jpg")} << 2 << "a.jpg";
         QTest::newRow("two pictures, window") << QStringList{notes, notes} << 2 << "one picture";
+        QTest::newRow("exact without find") << QStringList{"--exact"} << 2 << "--exact goes with --find";
+        QTest::newRow("exact, save only") << QStringList{"--exact", "--save", dir_.filePath("e.png")} << 2 << "--exact goes with --find";
         QTest::newRow("an empty file name") << QStringList{"--find", ""} << 2 << "empty";
         // The ends of each range are allowed.
         QTest::newRow("N 0") << QStringList{"--find", "--place", "0"} << 0 << "";

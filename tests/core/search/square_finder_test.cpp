@@ -296,6 +296,33 @@ TEST_P(ScanForSquaresProperties, AgreesWithTheLiteralStepsOnEverySmallPicture) {
     EXPECT_GT(found, 100);
 }
 
+// The corners kept without a list are the lines a fresh list gets, in the
+// same order and each once: on speckle, on squares and on black areas where
+// many probes locate the same window.
+TEST_P(ScanForSquaresProperties, CornersAreTheLinesOfAFreshList) {
+    std::mt19937 rnd(53);
+    std::size_t found = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int width = 1 + static_cast<int>(rnd() % 160), height = 1 + static_cast<int>(rnd() % 120);
+        TPixelSurface picture(width, height, round % 3 == 0 ? kBlack : kWhite);
+        for (int k = 0; k < width * height / 8; ++k) {
+            const int x = static_cast<int>(rnd() % width), y = static_cast<int>(rnd() % height);
+            const int side = static_cast<int>(rnd() % 25);
+            picture.FillRect(x, y, x + side, y + side, rnd() % 3 ? kBlack : kWhite);
+        }
+        TStringPositionList list({"find position"});
+        ScanForSquares(picture, list);
+        std::vector<TCorner> corners;
+        FindSquareCorners(picture, corners);
+        TLines lines;
+        for (const TCorner c : corners) lines.push_back(FormatPosition(c.x, c.y));
+        const TLines expected = list.Lines();
+        ASSERT_EQ(lines, TLines(expected.begin() + 1, expected.end())) << width << " x " << height << ", round " << round;
+        found += corners.size();
+    }
+    EXPECT_GT(found, 1000u);
+}
+
 // A grid row longer than the first reads' block of grid points, with squares
 // on both sides of the block's end and at the row's last grid points.
 TEST_P(ScanForSquaresProperties, AgreesAcrossLongGridRows) {

@@ -1,0 +1,200 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cli/picture_list.h"
+#include "core/picture/user_error.h"
+
+namespace {
+
+struct TRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+// Runs the program with no display in dir, feeding it input; a run that
+// does not end within 30 s (one waiting on a FIFO) gives status -1.
+TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir);
+    program.start(BLACKSQUARES_PROGRAM, arguments);
+    program.write(input);
+    program.closeWriteChannel();
+    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
+}
+
+// A white 40 x 30 picture with one black 10 x 10 square at (x, y).
+void SavePicture(const QString& path, int x, int y) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int dy = 0; dy < 10; ++dy)
+        for (int dx = 0; dx < 10; ++dx) image.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
+    QVERIFY(image.save(path));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class PictureListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // tree/ holds pictures, links, a FIFO and a file that is no picture.
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        const QDir dir(dir_.path());
+        QVERIFY(dir.mkpath("tree/b sub") && dir.mkpath("elsewhere"));
+        SavePicture(dir_.filePath("two words.png"), 1, 2);
+        SavePicture(dir_.filePath("line\nbreak.png"), 3, 4);
+        SavePicture(dir_.filePath("tree/a.png"), 5, 6);
+        SavePicture(dir_.filePath("tree/b sub/c.bmp"), 7, 8);
+        SavePicture(dir_.filePath("elsewhere/far.png"), 9, 10);
+        WriteFile(dir_.filePath("tree/notes.png"), "hello");
+        QVERIFY(QFile::link("../elsewhere/far.png", dir_.filePath("tree/d link.png")));
+        QVERIFY(QFile::link("../elsewhere", dir_.filePath("tree/e folder link")));
+        QVERIFY(QFile::link("nowhere.png", dir_.filePath("tree/f broken.png")));
+        QVERIFY(mkfifo(QFile::encodeName(dir_.filePath("tree/g fifo.png")).constData(), 0644) == 0);
+    }
+
+    void namesInAList_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("nul");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("lines") << QByteArray("a b.png\nc.png\n") << false << QStringList{"a b.png", "c.png"};
+        QTest::newRow("no end after the last") << QByteArray("a.png\nb.png") << false << QStringList{"a.png", "b.png"};
+        QTest::newRow("blank lines skipped") << QByteArray("\na.png\n\n") << false << QStringList{"a.png"};
+        QTest::newRow("NUL-ended") << QByteArray("a\nb.png\0c.png\0", 14) << true << QStringList{"a\nb.png", "c.png"};
+        QTest::newRow("spaces kept") << QByteArray(" a.png \n") << false << QStringList{" a.png "};
+        QTest::newRow("a file named -") << QByteArray("-\n") << false << QStringList{"./-"};
+        QTest::newRow("empty") << QByteArray() << false << QStringList{};
+    }
+    void namesInAList() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, nul);
+        QFETCH(QStringList, names);
+        QCOMPARE(NamesInList(bytes, nul), names);
+    }
+
+    void aLineListHoldingNulIsRefused() {
+        QVERIFY_THROWS_EXCEPTION(TUserError, NamesInList(QByteArray("a.png\0b.png\n", 12), false));
+    }
+
+    // Names with spaces and line breaks arrive whole; a missing one is named
+    // as a failure and the others are searched.
+    void filesFrom_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");  // how standard error starts
+        QTest::newRow("lines on standard input")
+            << QStringList{"--files-from", "-"} << QByteArray("two words.png\nmissing.png\ntree/a.png\n")
+            << QByteArray("two words.png:1,2\ntree/a.png:5,6\n")
+            << QByteArray("blacksquares: missing.png: no such file\nblacksquares: 3 pictures, 2 squares, 1 failed, ");
+        QTest::newRow("NUL-ended, a line break in a name")
+            << QStringList{"--files-from", "-", "--null"} << QByteArray("line\nbreak.png\0two words.png\0", 29)
+            << QByteArray("line\nbreak.png:3,4\ntwo words.png:1,2\n") << QByteArray("blacksquares: 2 pictures, 2 squares, 0 failed, ");
+        QTest::newRow("after the pictures named")
+            << QStringList{"tree/a.png", "--files-from", "-"} << QByteArray("two words.png")
+            << QByteArray("tree/a.png:5,6\ntwo words.png:1,2\n") << QByteArray("blacksquares: 2 pictures, 2 squares, 0 failed, ");
+        QTest::newRow("one picture listed is named")
+            << QStringList{"--files-from", "-"} << QByteArray("tree/a.png\n") << QByteArray("tree/a.png:5,6\n")
+            << QByteArray("blacksquares: 1 pictures, 1 squares, 0 failed, ");
+        QTest::newRow("a list from a file") << QStringList{"--files-from", "list.txt", "--format", "csv"} << QByteArray()
+                                            << QByteArray("picture,x,y\r\ntwo words.png,1,2\r\n")
+                                            << QByteArray("blacksquares: 1 pictures, 1 squares, 0 failed, ");
+        QTest::newRow("a missing list") << QStringList{"--files-from", "nolist.txt"} << QByteArray() << QByteArray()
+                                        << QByteArray("blacksquares: nolist.txt: no such file\n");
+        QTest::newRow("a folder for a list") << QStringList{"--files-from", "tree"} << QByteArray() << QByteArray()
+                                             << QByteArray("blacksquares: tree: it is a folder, not a list of names\n");
+        QTest::newRow("NULs without --null") << QStringList{"--files-from", "-"} << QByteArray("a\0b", 3) << QByteArray()
+                                             << QByteArray("blacksquares: standard input: it holds a NUL byte");
+        // A FIFO in the list is refused at once, and a list that is a FIFO
+        // with nobody writing is empty: neither waits.
+        QTest::newRow("a FIFO listed") << QStringList{"--files-from", "-"} << QByteArray("tree/g fifo.png\n") << QByteArray()
+                                       << QByteArray("blacksquares: tree/g fifo.png: not a regular file");
+        QTest::newRow("a FIFO for a list") << QStringList{"--files-from", "tree/g fifo.png"} << QByteArray() << QByteArray()
+                                           << QByteArray("blacksquares: 0 pictures, 0 squares, 0 failed, ");
+    }
+    void filesFrom() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        WriteFile(dir_.filePath("list.txt"), "two words.png\n");
+        const TRun run = Run(dir_.path(), QStringList{"--find"} + arguments, input);
+        QVERIFY2(run.status >= 0, "the run did not end");
+        QCOMPARE(run.out, out);
+        QVERIFY2(run.err.startsWith(err), run.err);
+        QCOMPARE(run.status, err.contains(" 0 failed") ? 0 : 1);
+    }
+
+    // Every file beneath the folder in name order, links to files followed
+    // and links to folders not; what is no picture is named as a failure.
+    void recursiveSearchesEveryFileBeneath() {
+        const TRun run = Run(dir_.path(), {"--find", "--recursive", "--jobs", "3", "tree", "two words.png"});
+        QCOMPARE(run.out, QByteArray("tree/a.png:5,6\ntree/b sub/c.bmp:7,8\ntree/d link.png:9,10\ntwo words.png:1,2\n"));
+        const QList<QByteArray> err = run.err.split('\n');
+        QCOMPARE(err.size(), 5);
+        QVERIFY2(err[0].startsWith("blacksquares: tree/f broken.png: "), run.err);
+        QVERIFY2(err[1].startsWith("blacksquares: tree/g fifo.png: not a regular file"), run.err);
+        QVERIFY2(err[2].startsWith("blacksquares: tree/notes.png: "), run.err);
+        QVERIFY2(err[3].startsWith("blacksquares: 7 pictures, 4 squares, 3 failed, "), run.err);
+        QCOMPARE(run.status, 1);
+    }
+
+    void aFolderWithoutRecursiveSaysHow_data() {
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("one") << QStringList{"tree"};
+        QTest::newRow("several") << QStringList{"tree", "two words.png"};
+    }
+    void aFolderWithoutRecursiveSaysHow() {
+        QFETCH(QStringList, pictures);
+        const TRun run = Run(dir_.path(), QStringList{"--find"} + pictures);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith("blacksquares: tree: it is a folder, not a file (--recursive searches the files beneath it)\n"),
+                 run.err);
+    }
+
+    void refusesWhatDoesNotGoTogether_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("list without find") << QStringList{"--files-from", "-"} << QByteArray("--files-from and --recursive go with --find");
+        QTest::newRow("recursive with save") << QStringList{"--find", "--recursive", "--save", "a.png", "tree"}
+                                             << QByteArray("--files-from and --recursive go with --find");
+        QTest::newRow("null without a list") << QStringList{"--find", "--null", "a.png"} << QByteArray("--null goes with --files-from");
+        QTest::newRow("recursive, nothing named") << QStringList{"--find", "--recursive"} << QByteArray("--recursive needs a folder named");
+        QTest::newRow("standard input twice") << QStringList{"--find", "--files-from", "-", "-"} << QByteArray("only once");
+    }
+    void refusesWhatDoesNotGoTogether() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, error);
+        const TRun run = Run(dir_.path(), arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(error), run.err);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(PictureListTest)
+#include "picture_list_test.moc"

@@ -1,0 +1,66 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/picture/outline.h"
+
+namespace {
+
+constexpr int kSide = 10;
+
+// A white picture with black squares, outlined, and a verb that tells what
+// each pixel became: '#' black, 'o' the outline, '.' white.
+class OutlineTest : public testing::Test {
+protected:
+    void Outline(std::vector<TCorner> corners) {
+        for (const TCorner c : corners) picture_.FillRect(c.x, c.y, c.x + kSide, c.y + kSide, kBlack);
+        OutlineSquares(picture_, corners, kSide);
+    }
+    char At(int x, int y) const {
+        const ColourValue p = picture_.Pixel(x, y);
+        return p == kBlack ? '#' : p == kOutlineColour ? 'o' : p == kWhite ? '.' : '?';
+    }
+    // What row y holds from x0 to x1, inclusive.
+    std::string Row(int y, int x0, int x1) const {
+        std::string row;
+        for (int x = x0; x <= x1; ++x) row += At(x, y);
+        return row;
+    }
+
+    TPixelSurface picture_{40, 30};
+};
+
+TEST_F(OutlineTest, DrawsTwoPixelsOutsideAndLeavesTheSquare) {
+    Outline({{10, 10}});
+    // From two pixels before the frame to two after it, across and down.
+    const struct {
+        int y;
+        std::string row;  // x from 6 to 25
+    } rows[] = {
+        {6, "...................."},  {7, "...................."},
+        {8, "..oooooooooooooo...."},  {9, "..oooooooooooooo...."},
+        {10, "..oo##########oo...."}, {15, "..oo##########oo...."},
+        {19, "..oo##########oo...."}, {20, "..oooooooooooooo...."},
+        {21, "..oooooooooooooo...."}, {22, "...................."},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Row(r.y, 6, 25), r.row) << "row " << r.y;
+}
+
+TEST_F(OutlineTest, NeverPaintsOverAnotherSquare) {
+    Outline({{5, 5}, {15, 15}, {15, 5}});  // touching at a corner and side by side
+    for (const TCorner c : {TCorner{5, 5}, TCorner{15, 15}, TCorner{15, 5}})
+        for (int y = c.y; y < c.y + kSide; ++y) EXPECT_EQ(Row(y, c.x, c.x + kSide - 1), "##########") << y;
+    EXPECT_EQ(At(14, 15), 'o');  // left of the lower square, under the first
+    EXPECT_EQ(At(25, 4), 'o');   // above the right one
+}
+
+TEST_F(OutlineTest, ClipsAtEveryEdge) {
+    Outline({{0, 0}, {30, 20}});
+    EXPECT_EQ(Row(10, 0, 11), "oooooooooooo");
+    EXPECT_EQ(Row(0, 10, 12), "oo.");
+    EXPECT_EQ(Row(19, 28, 39), "oooooooooooo");
+    EXPECT_EQ(Row(29, 27, 30), ".oo#");
+}
+
+}  // namespace
