@@ -107,7 +107,7 @@ private:
 void Count(benchmark::State& state, const TPixelSurface& picture) {
     std::int64_t reads = 0;
     TStringPositionList counted({"find position"});
-    square_scan::Scan(TCountingReader(picture, reads), counted);
+    square_scan::Scan(TCountingReader(picture, reads), square_scan::TListLog{counted});
     state.counters["reads"] =
         benchmark::Counter(static_cast<double>(reads) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["lines"] = counted.Count() - 1;
@@ -147,7 +147,7 @@ void BM_ScanWithoutFigures(benchmark::State& state) {
     const TPixelSurface picture = PictureWithSquares(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         TStringPositionList findList({"find position"});
-        benchmark::DoNotOptimize(square_scan::Scan(square_scan::TDirectReader(picture), findList));
+        benchmark::DoNotOptimize(square_scan::Scan(square_scan::TDirectReader(picture), square_scan::TListLog{findList}));
     }
 }
 BENCHMARK(BM_ScanWithoutFigures)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -156,7 +156,7 @@ void BM_ScanCallPerRead(benchmark::State& state) {
     const TPixelSurface picture = PictureWithSquares(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         TStringPositionList findList({"find position"});
-        square_scan::Scan(TCallReader(picture), findList);
+        square_scan::Scan(TCallReader(picture), square_scan::TListLog{findList});
         benchmark::DoNotOptimize(findList.Count());
     }
     Count(state, picture);
