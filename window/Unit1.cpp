@@ -126,10 +126,8 @@ void TForm1::Button2Click() {
     if (Work->Busy()) return;
     Work->Start(
         tr("Searching for black squares…"),
-        SearchJob(Image1->Picture(), *findList_,
-                  [this](const std::vector<std::string>& added, const std::string& elapsed, const TScanStats& stats) {
-                      for (const std::string& line : added) findList_->Append(line);
-                      findList_->Flush();
+        SearchJob(Image1->Picture(), *findList_, Memo2,
+                  [this](const std::string& elapsed, const TScanStats& stats) {
                       setWindowTitle(QString::fromStdString(elapsed));
                       const QString details = DescribeSearch(stats);
                       Button2->setToolTip(details);
