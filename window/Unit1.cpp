@@ -89,7 +89,7 @@ void TForm1::BuildControls() {
     Pictures = new TPictureCommands(Image1, Work, this);
     Zoom = new TZoomCommands(PictureArea, this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
-    connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitToPicture);
+    connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitOpenedPicture);
 
     createList_ = std::make_unique<TMemoPositionList>(Memo1);
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
@@ -171,8 +171,15 @@ void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
     FitToPicture(title);
 }
 
+void TForm1::FitOpenedPicture(const QString& title) {
+    FitToPicture(title);
+    const QRect room = PictureArea->Room();
+    if (Image1->width() > room.width() || Image1->height() > room.height()) PictureArea->FitCentred();
+}
+
 void TForm1::FitToPicture(const QString& title) {
     setWindowTitle(title);
+    PictureArea->PlaceAtCorner();
     const QSize wanted = PictureArea->Extent().expandedTo(kControlsExtent);
     // What the screen leaves for the client area, less the window's frame.
     const QSize frame = frameGeometry().size() - geometry().size();

@@ -68,6 +68,9 @@ private:
     void ShowOutlines();
     // Titles the window for the picture just put in Image1 and fits it.
     void FitToPicture(const QString& title);
+    // As FitToPicture, for a picture opened: one larger than the window's
+    // room shows whole (zoomed to fit, in the middle), as viewers open them.
+    void FitOpenedPicture(const QString& title);
     // Locks the picture and the lists against changes while long work runs.
     void SetBusy(bool busy);
 
