@@ -15,6 +15,7 @@
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "window/memo.h"
+#include "window/pan_by_drag.h"
 #include "window/picture_area.h"
 #include "window/picture_commands.h"
 #include "window/search_description.h"
@@ -88,6 +89,7 @@ void TForm1::BuildControls() {
     Work = new TLongWork(this);
     Pictures = new TPictureCommands(Image1, Work, this);
     Zoom = new TZoomCommands(PictureArea, this);
+    Pan = new TPanByDrag(PictureArea);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitOpenedPicture);
 

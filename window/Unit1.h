@@ -12,6 +12,7 @@ class QPushButton;
 class TImageView;
 class TLongWork;
 class TMemo;
+class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
 class TZoomCommands;
@@ -50,6 +51,7 @@ public:
     TLongWork* Work = nullptr;             // runs the long operations
     TPictureCommands* Pictures = nullptr;  // opening, saving and the built-in picture
     TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
+    TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
