@@ -21,6 +21,7 @@
 #include "window/search_description.h"
 #include "window/square_work.h"
 #include "window/zoom_commands.h"
+#include "window/zoom_readout.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void TForm1::BuildControls() {
     Pictures = new TPictureCommands(Image1, Work, this);
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
+    ZoomLevel = new TZoomReadout(PictureArea, this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitOpenedPicture);
 

@@ -16,6 +16,7 @@ class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
 class TZoomCommands;
+class TZoomReadout;
 
 // The program's one window: the picture, a button that places a random black
 // square, a button that searches for black squares, and the two lists.
@@ -52,6 +53,7 @@ public:
     TPictureCommands* Pictures = nullptr;  // opening, saving and the built-in picture
     TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
+    TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture

@@ -76,6 +76,7 @@ void TPictureArea::FitCentred() {
     centred_ = true;
     view_->SetZoom(zoom);
     Arrange();
+    emit zoomChanged(view_->Zoom());
 }
 
 void TPictureArea::ZoomTo(double zoom, std::optional<QPoint> anchor) {
@@ -85,6 +86,7 @@ void TPictureArea::ZoomTo(double zoom, std::optional<QPoint> anchor) {
     const QPointF spot = QPointF(view_->mapFrom(host_, at)) / view_->Zoom();
     view_->SetZoom(zoom);
     Arrange();
+    emit zoomChanged(view_->Zoom());
     if (!scroller_) return;
     // Scroll so that the spot is under the anchor again.
     const QPoint inViewport = scroller_->viewport()->mapFrom(host_, at);

@@ -57,6 +57,11 @@ public:
     // The scroll area that holds the picture, or nullptr while it fits.
     QScrollArea* Scroller() const { return scroller_; }
 
+signals:
+    // The picture's zoom changed by ZoomTo or FitCentred (not by a new
+    // picture, which comes at 1:1).
+    void zoomChanged(double zoom);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;  // host's resizes
 

@@ -311,7 +311,7 @@ private slots:
         QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, form_->Image1->mapTo(form_.get(), QPoint(50, 50)));
         QTRY_COMPARE_WITH_TIMEOUT(items,
                                   (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "", "Fit in window",
-                                               "Actual pixels", "Zoom in", "Zoom out"}),
+                                               "Actual pixels", "Zoom in", "Zoom out", "Zoom: 100%"}),
                                   kShowsWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("Form1"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Width(), 1041);
