@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <QTest>
@@ -315,6 +316,29 @@ private slots:
                                   kShowsWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("Form1"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Width(), 1041);
+    }
+
+    // The Open dialog starts on every picture type at once; both dialogs
+    // start in the shown picture's folder.
+    void theDialogsStartInThePicturesFolder_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Open") << int(Qt::Key_O);
+        QTest::newRow("Save") << int(Qt::Key_S);
+    }
+    void theDialogsStartInThePicturesFolder() {
+        QFETCH(int, key);
+        QTemporaryDir folder;
+        QVERIFY(form_->Pictures->Open(MakePicture(folder, "small.png", {300, 200})));
+        QVERIFY(WorkEnded(*form_));
+        QTest::keyClick(form_.get(), Qt::Key(key), Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, kShowsWithinMs));
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
+        if (key == Qt::Key_O) {
+            QVERIFY2(dialog->selectedNameFilter().startsWith("All pictures ("), qPrintable(dialog->selectedNameFilter()));
+            for (const char* pattern : {"*.png", "*.bmp", "*.pbm"}) QVERIFY(dialog->selectedNameFilter().contains(pattern));
+        }
+        dialog->reject();
     }
 
     void theStandardKeysOpenAndSaveThroughDialogs() {
