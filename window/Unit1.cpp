@@ -15,11 +15,13 @@
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "window/memo.h"
+#include "window/pan_by_drag.h"
 #include "window/picture_area.h"
 #include "window/picture_commands.h"
 #include "window/search_description.h"
 #include "window/square_work.h"
 #include "window/zoom_commands.h"
+#include "window/zoom_readout.h"
 
 namespace {
 
@@ -88,8 +90,10 @@ void TForm1::BuildControls() {
     Work = new TLongWork(this);
     Pictures = new TPictureCommands(Image1, Work, this);
     Zoom = new TZoomCommands(PictureArea, this);
+    Pan = new TPanByDrag(PictureArea);
+    ZoomLevel = new TZoomReadout(PictureArea, this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
-    connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitToPicture);
+    connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitOpenedPicture);
 
     createList_ = std::make_unique<TMemoPositionList>(Memo1);
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
@@ -126,10 +130,8 @@ void TForm1::Button2Click() {
     if (Work->Busy()) return;
     Work->Start(
         tr("Searching for black squares…"),
-        SearchJob(Image1->Picture(), *findList_,
-                  [this](const std::vector<std::string>& added, const std::string& elapsed, const TScanStats& stats) {
-                      for (const std::string& line : added) findList_->Append(line);
-                      findList_->Flush();
+        SearchJob(Image1->Picture(), *findList_, Memo2,
+                  [this](const std::string& elapsed, const TScanStats& stats) {
                       setWindowTitle(QString::fromStdString(elapsed));
                       const QString details = DescribeSearch(stats);
                       Button2->setToolTip(details);
@@ -173,8 +175,15 @@ void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
     FitToPicture(title);
 }
 
+void TForm1::FitOpenedPicture(const QString& title) {
+    FitToPicture(title);
+    const QRect room = PictureArea->Room();
+    if (Image1->width() > room.width() || Image1->height() > room.height()) PictureArea->FitCentred();
+}
+
 void TForm1::FitToPicture(const QString& title) {
     setWindowTitle(title);
+    PictureArea->PlaceAtCorner();
     const QSize wanted = PictureArea->Extent().expandedTo(kControlsExtent);
     // What the screen leaves for the client area, less the window's frame.
     const QSize frame = frameGeometry().size() - geometry().size();

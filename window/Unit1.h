@@ -12,9 +12,11 @@ class QPushButton;
 class TImageView;
 class TLongWork;
 class TMemo;
+class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
 class TZoomCommands;
+class TZoomReadout;
 
 // The program's one window: the picture, a button that places a random black
 // square, a button that searches for black squares, and the two lists.
@@ -50,6 +52,8 @@ public:
     TLongWork* Work = nullptr;             // runs the long operations
     TPictureCommands* Pictures = nullptr;  // opening, saving and the built-in picture
     TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
+    TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
+    TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
@@ -68,6 +72,9 @@ private:
     void ShowOutlines();
     // Titles the window for the picture just put in Image1 and fits it.
     void FitToPicture(const QString& title);
+    // As FitToPicture, for a picture opened: one larger than the window's
+    // room shows whole (zoomed to fit, in the middle), as viewers open them.
+    void FitOpenedPicture(const QString& title);
     // Locks the picture and the lists against changes while long work runs.
     void SetBusy(bool busy);
 

@@ -23,7 +23,7 @@ std::function<void(TWorkProgress&)> jobHook;
 
 struct TLongWork::TRun {
     TWorkProgress progress;
-    TApply apply;
+    TResult result;
     QString error;
     bool cancellable = true;
     QString what;
@@ -66,7 +66,7 @@ TLongWork::TOutcome TLongWork::Start(const QString& what, TJob job, TFailed fail
     run->future = QtConcurrent::run([run, job = std::move(job), hook = std::move(hook)] {
         try {
             if (hook) hook(run->progress);
-            run->apply = job(run->progress);
+            run->result = job(run->progress);
         } catch (const TCancelled&) {
         } catch (const TUserError& e) {
             run->error = QString::fromUtf8(e.what());
@@ -83,20 +83,33 @@ TLongWork::TOutcome TLongWork::Start(const QString& what, TJob job, TFailed fail
     });
     if (options.waitBriefly && run->ended.tryAcquire(1, kPatienceMs)) {
         run->future.waitForFinished();
-        return Finish(*run);
+        const std::shared_ptr<TSlicedApply>& slices = run->result.slices;
+        if (!slices || run->progress.Cancelled() || !run->error.isEmpty()) return Finish(*run);
+        // A result that applies within the patience left looks like any quick work.
+        bool applied = false;
+        while (!(applied = slices->Step()) && started_.elapsed() < kPatienceMs) {
+        }
+        if (applied) return Finish(*run);
+        BeRunning(run);
+        StartSlices();
+        return TOutcome::kRunning;
     }
 
-    running_ = run;
-    escape_->setEnabled(options.cancellable);
-    emit busyChanged(true);
+    BeRunning(run);
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
         watcher->deleteLater();
         Ended();
     });
     watcher->setFuture(run->future);
-    ShowProgress();
     return TOutcome::kRunning;
+}
+
+void TLongWork::BeRunning(const std::shared_ptr<TRun>& run) {
+    running_ = run;
+    escape_->setEnabled(run->cancellable);
+    emit busyChanged(true);
+    ShowProgress();
 }
 
 void TLongWork::ShowProgress() {
@@ -116,12 +129,53 @@ void TLongWork::ShowProgress() {
     poll_ = new QTimer(this);
     poll_->setInterval(100);
     connect(poll_, &QTimer::timeout, this, [this] {
-        const std::uint64_t total = running_->progress.Total(), done = running_->progress.Done();
-        if (total == 0) return;  // a busy bar until the work knows how much there is
+        const int permille = ShownPermille();
+        if (permille < 0) return;  // a busy bar until the work knows how much there is
         dialog_->setMaximum(1000);
-        dialog_->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
+        dialog_->setValue(permille);
     });
     poll_->start();
+}
+
+int TLongWork::ShownPermille() const {
+    if (!slicing_) {
+        const std::uint64_t total = running_->progress.Total(), done = running_->progress.Done();
+        if (total == 0) return -1;
+        return static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total);
+    }
+    // The whole work's time so far against the time the slices still need,
+    // judged by their pace so far: the bar tells the whole work, the
+    // worker's part and the slices alike.
+    const double fraction = running_->result.slices->Fraction();
+    if (fraction <= 0) return -1;
+    const double spent = static_cast<double>(jobMs_ + slicingFor_.elapsed());
+    const double left = static_cast<double>(slicingFor_.elapsed()) * (1 - fraction) / fraction;
+    return static_cast<int>(std::clamp(1000 * spent / std::max(1.0, spent + left), 0.0, 1000.0));
+}
+
+void TLongWork::StartSlices() {
+    jobMs_ = started_.elapsed();
+    slicingFor_.start();
+    slicing_ = new QTimer(this);
+    slicing_->setSingleShot(true);
+    slicing_->setInterval(0);  // the next slice once the window has drawn and read its input
+    connect(slicing_, &QTimer::timeout, this, &TLongWork::ApplySlice);
+    slicing_->start();
+}
+
+void TLongWork::ApplySlice() {
+    TSlicedApply& slices = *running_->result.slices;
+    if (running_->progress.Cancelled()) {
+        if (dialog_) dialog_->setLabelText(tr("Cancelling…"));
+        // What the slices applied goes as it came, a slice at a time.
+        if (!slices.Undo()) return slicing_->start();
+        EndRunning();
+        return;
+    }
+    if (!slices.Step()) return slicing_->start();
+    const std::shared_ptr<TRun> run = running_;
+    EndRunning();
+    run->result.slices->Finish();
 }
 
 void TLongWork::Cancel() {
@@ -129,14 +183,23 @@ void TLongWork::Cancel() {
 }
 
 void TLongWork::Ended() {
-    const std::shared_ptr<TRun> run = std::move(running_);
+    const bool applies = !running_->progress.Cancelled() && running_->error.isEmpty() && running_->result.slices;
+    if (applies) return StartSlices();
+    const std::shared_ptr<TRun> run = running_;
+    EndRunning();
+    Finish(*run);
+}
+
+void TLongWork::EndRunning() {
+    running_.reset();
     delete poll_;
     poll_ = nullptr;
+    delete slicing_;
+    slicing_ = nullptr;
     delete dialog_;
     dialog_ = nullptr;
     escape_->setEnabled(false);
     emit busyChanged(false);
-    Finish(*run);
 }
 
 TLongWork::TOutcome TLongWork::Finish(TRun& run) {
@@ -146,7 +209,11 @@ TLongWork::TOutcome TLongWork::Finish(TRun& run) {
         if (run.failed) run.failed(run.error);
         return TOutcome::kFailed;
     }
-    if (!run.apply) return TOutcome::kCancelled;
-    run.apply();
+    if (run.result.slices) {
+        run.result.slices->Finish();  // its slices all applied before Start returned
+        return TOutcome::kDone;
+    }
+    if (!run.result.apply) return TOutcome::kCancelled;
+    run.result.apply();
     return TOutcome::kDone;
 }

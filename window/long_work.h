@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <concepts>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,29 @@ class QWidget;
 struct TWorkOptions {
     bool cancellable = true;  // false: it runs to its end (its progress shows no Cancel)
     bool waitBriefly = true;  // false: Start returns at once, even for quick work
+};
+
+// What a job may hand back when its result is too big to apply in one step
+// (a search's hundreds of thousands of found lines): the window's thread
+// applies it a slice at a time, drawing and answering keys between slices.
+//
+// Not copyable: it holds the result being applied.
+class TSlicedApply {
+public:
+    TSlicedApply() = default;
+    virtual ~TSlicedApply() = default;
+    TSlicedApply(const TSlicedApply&) = delete;
+    TSlicedApply& operator=(const TSlicedApply&) = delete;
+
+    // Applies the next slice, short enough not to stall the window; true once
+    // all is applied.
+    virtual bool Step() = 0;
+    // Takes back a slice of what the steps applied; true once nothing is left.
+    virtual bool Undo() = 0;
+    // Applies what comes in one step after the last slice (a title, say).
+    virtual void Finish() = 0;
+    // How much of the whole has been applied, 0 to 1.
+    virtual double Fraction() const = 0;
 };
 
 // Runs the window's long work (opening, saving, a search, placing many
@@ -43,10 +67,20 @@ public:
 
     // Runs on the window's thread with the job's result.
     using TApply = std::function<void()>;
+    // A job's result: one apply, or slices. Empty: nothing to apply.
+    struct TResult {
+        TResult() = default;
+        template <typename F>
+            requires std::convertible_to<F, TApply>
+        TResult(F f) : apply(std::move(f)) {}  // a job returns its apply as it is
+        TResult(std::shared_ptr<TSlicedApply> s) : slices(std::move(s)) {}
+        TApply apply;
+        std::shared_ptr<TSlicedApply> slices;
+    };
     // Runs on a worker thread: reports to progress and heeds it (TCancelled),
     // throws TUserError with a reason a user understands when it fails (any
     // other exception is told as a fault of the program).
-    using TJob = std::function<TApply(TWorkProgress& progress)>;
+    using TJob = std::function<TResult(TWorkProgress& progress)>;
     // Runs on the window's thread with the reason the job failed.
     using TFailed = std::function<void(const QString& reason)>;
 
@@ -66,7 +100,8 @@ public:
     // REQUIRES: !Busy().
     TOutcome Start(const QString& what, TJob job, TFailed failed, TWorkOptions options = {});
 
-    // True from the kRunning of Start until the work has ended.
+    // True from the kRunning of Start until the work has ended (its slices
+    // applied or taken back).
     bool Busy() const { return running_ != nullptr; }
     // Asks the running work to stop; it ends without applying anything.
     void Cancel();
@@ -85,11 +120,19 @@ private:
     TOutcome Finish(TRun& run);
     void Ended();
     void ShowProgress();
+    void BeRunning(const std::shared_ptr<TRun>& run);
+    void StartSlices();
+    void ApplySlice();
+    void EndRunning();
+    int ShownPermille() const;
 
     QWidget* window_;
     std::shared_ptr<TRun> running_;
     QProgressDialog* dialog_ = nullptr;
     QTimer* poll_ = nullptr;
     QAction* escape_ = nullptr;
+    QTimer* slicing_ = nullptr;   // applies the next slice once the event loop is back
     QElapsedTimer started_;
+    qint64 jobMs_ = 0;            // how long the worker's part took, for the progress
+    QElapsedTimer slicingFor_;    // since the first slice
 };

@@ -53,7 +53,7 @@ int TMemoPositionList::IndexOf(const std::string& text) const {
     return first < Count() ? first : -1;  // the empty last paragraph is no line
 }
 
-void TMemoPositionList::Flush() {
+void TMemoPositionList::Flush(bool joinPrevious) {
     if (pending_.isEmpty()) return;
     QTextDocument* document = edit_->document();
     QString text = pending_.join(QChar('\n'));
@@ -65,7 +65,9 @@ void TMemoPositionList::Flush() {
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     flushing_ = true;
+    if (joinPrevious) cursor.joinPreviousEditBlock();
     cursor.insertText(text);
+    if (joinPrevious) cursor.endEditBlock();
     flushing_ = false;
     if (document->blockCount() != index_.Count()) Resync();  // a line held a line break after all
 

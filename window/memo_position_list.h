@@ -38,8 +38,10 @@ public:
     void Append(const std::string& text) override;
     int IndexOf(const std::string& text) const override;
 
-    // Puts the appended lines into the text box.
-    void Flush();
+    // Puts the appended lines into the text box. joinPrevious: as part of
+    // the text box's last undo step (a batch of lines that comes in slices
+    // undoes as one).
+    void Flush(bool joinPrevious = false);
 
 private:
     void FollowChange(int position, int removed, int added);

@@ -35,13 +35,18 @@ QSize TPictureArea::Extent() const {
 void TPictureArea::Arrange() {
     const QRect room = Room();
     if (view_->width() <= room.width() && view_->height() <= room.height()) {
+        const QPoint at = centred_ ? room.topLeft() + QPoint((room.width() - view_->width()) / 2,
+                                                              (room.height() - view_->height()) / 2)
+                                   : kPictureAt;
         if (scroller_) {  // the picture fits again: back where the layout has it
             scroller_->takeWidget()->setParent(host_);
-            view_->move(kPictureAt);
+            view_->move(at);
             view_->lower();
             view_->show();
             delete scroller_;
             scroller_ = nullptr;
+        } else if (view_->pos() != at) {
+            view_->move(at);
         }
         return;
     }
@@ -57,6 +62,23 @@ void TPictureArea::Arrange() {
     scroller_->setGeometry(room);
 }
 
+void TPictureArea::PlaceAtCorner() {
+    centred_ = false;
+    Arrange();
+}
+
+void TPictureArea::FitCentred() {
+    const TPixelSurface& picture = view_->Picture();
+    if (picture.Width() == 0 || picture.Height() == 0) return;
+    const QSize room = Room().size();
+    const double zoom = std::min(static_cast<double>(room.width()) / picture.Width(),
+                                 static_cast<double>(room.height()) / picture.Height());
+    centred_ = true;
+    view_->SetZoom(zoom);
+    Arrange();
+    emit zoomChanged(view_->Zoom());
+}
+
 void TPictureArea::ZoomTo(double zoom, std::optional<QPoint> anchor) {
     // The anchor as a point of host, which stays put while the view moves.
     const QPoint at = anchor ? view_->mapTo(host_, *anchor) : Room().center();
@@ -64,6 +86,7 @@ void TPictureArea::ZoomTo(double zoom, std::optional<QPoint> anchor) {
     const QPointF spot = QPointF(view_->mapFrom(host_, at)) / view_->Zoom();
     view_->SetZoom(zoom);
     Arrange();
+    emit zoomChanged(view_->Zoom());
     if (!scroller_) return;
     // Scroll so that the spot is under the anchor again.
     const QPoint inViewport = scroller_->viewport()->mapFrom(host_, at);
@@ -82,6 +105,10 @@ void TPictureArea::ScrollToOutline(const TCorner& corner) {
 }
 
 bool TPictureArea::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && event->type() == QEvent::Resize && scroller_) scroller_->setGeometry(Room());
+    if (watched != host_ || event->type() != QEvent::Resize) return false;
+    if (scroller_)
+        scroller_->setGeometry(Room());
+    else if (centred_)
+        Arrange();  // back to the middle of the new room
     return false;
 }

@@ -40,6 +40,13 @@ public:
     // keeping the picture's point at anchor (a point of the view) where it
     // is in host; without one, the point in the middle of the room.
     void ZoomTo(double zoom, std::optional<QPoint> anchor = std::nullopt);
+    // Zooms so that the whole picture fits its room and stands in the
+    // middle of it, as image viewers open a large picture. Whenever it fits
+    // its room from then on, at any zoom and as host resizes, it stands in
+    // the middle, until PlaceAtCorner.
+    void FitCentred();
+    // The picture's top-left corner back at its place (for a new picture).
+    void PlaceAtCorner();
     // Scrolls the square outlined at corner into view, if the picture
     // scrolls and it is out of view. Only when it differs from the square
     // scrolled to last: the user may scroll away from it afterwards. Does
@@ -50,6 +57,11 @@ public:
     // The scroll area that holds the picture, or nullptr while it fits.
     QScrollArea* Scroller() const { return scroller_; }
 
+signals:
+    // The picture's zoom changed by ZoomTo or FitCentred (not by a new
+    // picture, which comes at 1:1).
+    void zoomChanged(double zoom);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;  // host's resizes
 
@@ -58,4 +70,5 @@ private:
     QWidget* host_;
     QScrollArea* scroller_ = nullptr;  // a child of host_ while there is one
     TCorner scrolledTo_;               // the square last scrolled into view
+    bool centred_ = false;             // in the middle of the room, not at its corner
 };

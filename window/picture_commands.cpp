@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <stdexcept>
 
@@ -62,8 +63,9 @@ bool TPictureCommands::StartOpening(const QString& path, std::function<void()> s
         BlackenBelow(*picture, blackBelow);
         auto reduced = std::make_shared<TReducedCopies>(picture->View());
         progress.ThrowIfCancelled();
-        return [this, picture, reduced, title, shown] {
+        return [this, picture, reduced, title, shown, path] {
             view_->SetPicture(std::move(*picture), std::move(*reduced));
+            folder_ = path == "-" ? QString() : QFileInfo(path).absolutePath();
             emit pictureShown(title);
             if (shown) shown();
         };
@@ -94,6 +96,7 @@ void TPictureCommands::ShowBuiltIn() {
     TPixelSurface picture = BuiltInPicture();
     BlackenBelow(picture, blackBelow_);
     view_->SetPicture(std::move(picture));
+    folder_.clear();
     emit pictureShown("Form1");
 }
 
@@ -106,7 +109,16 @@ void TPictureCommands::AskToOpen() {
     types.sort();
     types.prepend("application/octet-stream");  // "All files"
     dialog->setMimeTypeFilters(types);
-    dialog->selectMimeTypeFilter("image/png");
+    // First, and chosen: every type at once, from the same types' patterns.
+    QStringList patterns;
+    const QMimeDatabase mimes;
+    for (const QString& type : types.mid(1))
+        for (const QString& pattern : mimes.mimeTypeForName(type).globPatterns())
+            if (!patterns.contains(pattern)) patterns << pattern;
+    const QString all = tr("All pictures (%1)").arg(patterns.join(' '));
+    dialog->setNameFilters(QStringList{all} + dialog->nameFilters());
+    dialog->selectNameFilter(all);
+    if (!folder_.isEmpty()) dialog->setDirectory(folder_);
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Open);
     dialog->open();  // the window stays responsive; the answer comes by signal
 }
@@ -119,6 +131,7 @@ void TPictureCommands::AskToSave() {
     // chosen filter's.
     dialog->setNameFilters(SaveDialogFilters());
     dialog->setDefaultSuffix(DefaultSaveSuffix());
+    if (!folder_.isEmpty()) dialog->setDirectory(folder_);
     connect(dialog, &QFileDialog::filterSelected, dialog,
             [dialog](const QString& filter) { dialog->setDefaultSuffix(SaveSuffixForFilter(filter)); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);

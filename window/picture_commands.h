@@ -10,7 +10,8 @@ class TImageView;
 class TLongWork;
 
 // The window's picture commands: open a picture (Ctrl+O, a file dropped on
-// the window, or the picture's context menu), save it in one of the save formats (SaveFormats())
+// the window, or the picture's context menu; the dialog starts on every
+// picture type at once, in the shown picture's folder), save it in one of the save formats (SaveFormats())
 // (Ctrl+S or the context menu), and go back to the built-in picture. A
 // failure shows one message naming the file and the reason, and leaves the
 // picture and both lists as they were. Reading and writing run as the
@@ -71,4 +72,5 @@ private:
     QAction* save_;
     QAction* builtIn_;
     int blackBelow_ = 1;
+    QString folder_;  // the shown picture's folder, where the dialogs start; empty: none
 };

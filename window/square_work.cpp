@@ -4,21 +4,27 @@
 
 #include <memory>
 
-TLongWork::TJob SearchJob(const TPixelSurface& picture, const TPositionList& findList, TSearchFound found) {
+#include "window/found_lines.h"
+#include "window/memo_position_list.h"
+
+TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found) {
     auto known = std::make_shared<std::vector<std::string>>();
     known->reserve(static_cast<std::size_t>(findList.Count()));
     for (int i = 0; i < findList.Count(); ++i) known->push_back(findList.Line(i));
-    return [&picture, known, found = std::move(found)](TWorkProgress& progress) -> TLongWork::TApply {
+    return [&picture, &findList, edit, known, found = std::move(found)](TWorkProgress& progress) -> TLongWork::TResult {
         // The list's lines compare as the text box's do for every line that
         // the search can add: position texts hold no letters.
         const int before = static_cast<int>(known->size());
         TStringPositionList list(std::move(*known));
         auto stats = std::make_shared<TScanStats>();
         const std::string elapsed = ScanForSquares(picture, list, *stats, &progress);
-        auto added = std::make_shared<std::vector<std::string>>();
-        added->reserve(static_cast<std::size_t>(list.Count() - before));
-        for (int i = before; i < list.Count(); ++i) added->push_back(list.Line(i));
-        return [found, added, elapsed, stats] { found(*added, elapsed, *stats); };
+        std::vector<std::string> added;
+        added.reserve(static_cast<std::size_t>(list.Count() - before));
+        for (int i = before; i < list.Count(); ++i) added.push_back(list.Line(i));
+        // Hundreds of thousands of lines take the text box far longer than
+        // the search: they go in slices, the window live between them.
+        return std::shared_ptr<TSlicedApply>(std::make_shared<TFoundLines>(
+            findList, edit, std::move(added), [found, elapsed, stats] { found(elapsed, *stats); }));
     };
 }
 

@@ -11,18 +11,23 @@
 #include "core/search/square_finder.h"
 #include "window/long_work.h"
 
+class QPlainTextEdit;
+class TMemoPositionList;
+
 // The window's search and placing as long work. Each job reads what it is
 // given on a worker thread and hands its whole result to a function that
 // runs on the window's thread, where it is applied in one step.
 
 // Searches picture as ScanForSquares does, against a copy of findList's
 // lines taken now (so that a line typed or found earlier still keeps its
-// square out), and hands found the lines that the search added, in order,
-// with its elapsed text and figures: exactly what a search straight into
-// findList would have added.
-// REQUIRES: picture stays unchanged and alive while the job runs.
-using TSearchFound = std::function<void(const std::vector<std::string>& added, const std::string& elapsed, const TScanStats& stats)>;
-TLongWork::TJob SearchJob(const TPixelSurface& picture, const TPositionList& findList, TSearchFound found);
+// square out), then adds the lines that the search found to findList (shown
+// in edit) in slices, in order: exactly what a search straight into findList
+// would have added. Once they are all in, hands found the search's elapsed
+// text and figures.
+// REQUIRES: picture stays unchanged and alive while the job runs; findList
+// follows edit, and both outlive the work.
+using TSearchFound = std::function<void(const std::string& elapsed, const TScanStats& stats)>;
+TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found);
 
 // Draws the corners of n squares for a picture of width x height as
 // PlaceRandomSquare would, in order, and hands them to drawn; fewer (none)

@@ -14,7 +14,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +26,7 @@
 
 #include "window/Unit1.h"
 #include "window/image_view.h"
+#include "window/picture_area.h"
 #include "window/long_work.h"
 #include "window/memo.h"
 #include "window/picture_commands.h"
@@ -139,6 +142,9 @@ private slots:
         QVERIFY(WorkEnded(*form_));
         const QRect available = form_->screen()->availableGeometry();
         QVERIFY(available.contains(form_->frameGeometry()));
+        QVERIFY(form_->Image1->Zoom() < 1);  // opened at fit
+        QTest::keyClick(form_.get(), Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(form_->Image1->Zoom(), 1.0);
         auto* scroller = qobject_cast<QScrollArea*>(form_->Image1->parentWidget()->parentWidget());
         QVERIFY(scroller);
         QCOMPARE(scroller->pos(), QPoint(10, 36));
@@ -162,6 +168,35 @@ private slots:
         form_->Pictures->ShowBuiltIn();  // fits again: back where the layout has it
         QCOMPARE(form_->Image1->parentWidget(), form_.get());
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
+    }
+
+    // A picture larger than the window's room opens whole, zoomed to fit,
+    // in the middle of the room; the next picture that fits opens at 1:1 in
+    // its place again.
+    void aLargePictureOpensAtFitInTheMiddle_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("larger both ways") << QSize(2600, 1900);
+        QTest::newRow("tall and narrow") << QSize(40, 3000);
+        QTest::newRow("wide and low") << QSize(3000, 40);
+    }
+    void aLargePictureOpensAtFitInTheMiddle() {
+        QFETCH(QSize, size);
+        QVERIFY(form_->Pictures->Open(MakePicture(dir_, "large.png", size)));
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->PictureArea->Scroller(), nullptr);
+        const double zoom = form_->Image1->Zoom();
+        QVERIFY2(zoom < 1, qPrintable(QString::number(zoom)));
+        const QRect room = form_->PictureArea->Room(), shown = form_->Image1->geometry();
+        QVERIFY(room.contains(shown));
+        // Fitted: it meets the room's edges one way, and stands in the middle the other.
+        QVERIFY(shown.width() == room.width() || shown.height() == room.height());
+        QVERIFY(std::abs((shown.left() - room.left()) - (room.right() - shown.right())) <= 1);
+        QVERIFY(std::abs((shown.top() - room.top()) - (room.bottom() - shown.bottom())) <= 1);
+
+        QVERIFY(form_->Pictures->Open(MakePicture(dir_, "small.png", {300, 200})));
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->Image1->Zoom(), 1.0);
+        QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 300, 200));
     }
 
     // The command line's options hold for the window's whole run: a picture
@@ -277,10 +312,33 @@ private slots:
         QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, form_->Image1->mapTo(form_.get(), QPoint(50, 50)));
         QTRY_COMPARE_WITH_TIMEOUT(items,
                                   (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "", "Fit in window",
-                                               "Actual pixels", "Zoom in", "Zoom out"}),
+                                               "Actual pixels", "Zoom in", "Zoom out", "Zoom: 100%"}),
                                   kShowsWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("Form1"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Width(), 1041);
+    }
+
+    // The Open dialog starts on every picture type at once; both dialogs
+    // start in the shown picture's folder.
+    void theDialogsStartInThePicturesFolder_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Open") << int(Qt::Key_O);
+        QTest::newRow("Save") << int(Qt::Key_S);
+    }
+    void theDialogsStartInThePicturesFolder() {
+        QFETCH(int, key);
+        QTemporaryDir folder;
+        QVERIFY(form_->Pictures->Open(MakePicture(folder, "small.png", {300, 200})));
+        QVERIFY(WorkEnded(*form_));
+        QTest::keyClick(form_.get(), Qt::Key(key), Qt::ControlModifier);
+        QFileDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = form_->findChild<QFileDialog*>()) && dialog->isVisible(); }, kShowsWithinMs));
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
+        if (key == Qt::Key_O) {
+            QVERIFY2(dialog->selectedNameFilter().startsWith("All pictures ("), qPrintable(dialog->selectedNameFilter()));
+            for (const char* pattern : {"*.png", "*.bmp", "*.pbm"}) QVERIFY(dialog->selectedNameFilter().contains(pattern));
+        }
+        dialog->reject();
     }
 
     void theStandardKeysOpenAndSaveThroughDialogs() {

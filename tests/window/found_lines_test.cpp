@@ -1,0 +1,122 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "core/lists/position_list.h"
+#include "core/search/square_finder.h"
+#include "formats/bitmap_codec.h"
+#include "tests/window/work_waits.h"
+#include "window/Unit1.h"
+#include "window/image_view.h"
+#include "window/long_work.h"
+#include "window/memo.h"
+
+namespace {
+
+// An all-black picture this wide and high holds about half a million
+// squares to find, far more than the find list takes in one step.
+constexpr int kSide = 2130;
+constexpr int kSquares = 500000;
+
+// The longest the window's thread went without running its timers while it ran.
+class TStallMeter {
+public:
+    TStallMeter() {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, sinceLast_.restart());
+        });
+        sinceLast_.start();
+        timer_.start();
+    }
+    // The gap still open counts: work may end in the middle of one.
+    qint64 LongestMs() const { return std::max(longest_, sinceLast_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer sinceLast_;
+    qint64 longest_ = 0;
+};
+
+struct TState {
+    std::vector<std::uint8_t> picture;
+    QString created, found, title;
+    int cursor = 0;
+    friend bool operator==(const TState&, const TState&) = default;
+};
+TState Take(const TForm1& form) {
+    return {EncodeBitmap(form.Image1->Picture()), form.Memo1->toPlainText(), form.Memo2->toPlainText(),
+            form.windowTitle(), form.Memo2->textCursor().position()};
+}
+
+// The lines a search straight into a copy of the find list leaves there.
+QStringList DirectSearch(const TForm1& form) {
+    TStringPositionList direct;
+    for (const QString& line : form.Memo2->toPlainText().split('\n')) direct.Append(line.toStdString());
+    ScanForSquares(form.Image1->Picture(), direct);
+    QStringList lines;
+    for (const std::string& line : direct.Lines()) lines << QString::fromStdString(line);
+    return lines;
+}
+
+}  // namespace
+
+class FoundLinesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QApplication::setActiveWindow(form_.get());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        form_->ShowPicture(TPixelSurface(kSide, kSide, kBlack), "dark");
+        form_->Memo2->appendPlainText("30,30");  // a line already there keeps its square out
+    }
+    void cleanup() { form_.reset(); }
+
+    // However many lines come, the window keeps running its event loop; the
+    // lines are those a search straight into the list adds, in order.
+    void manyFoundLinesNeverStallTheWindow() {
+        const QStringList expected = DirectSearch(*form_);
+        QVERIFY(expected.size() > kSquares);
+
+        const TStallMeter meter;
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
+        QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
+        QVERIFY(form_->windowTitle() != "dark");
+        // Loosely: the click waits up to the window's patience, and no slice
+        // comes near a second; all the lines at once take seconds (the
+        // benchmark gives the figures).
+        QVERIFY2(meter.LongestMs() < TLongWork::kPatienceMs + 1000, qPrintable(QString::number(meter.LongestMs())));
+    }
+
+    // Escape while the lines go in takes them all back: picture, lists,
+    // cursor and title as they were; the next search still adds them all.
+    void escapeWhileLinesGoInLeavesEverythingAsItWas() {
+        const QStringList expected = DirectSearch(*form_);
+        const TState before = Take(*form_);
+        const int blocks = form_->Memo2->blockCount();
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->blockCount() > blocks + 1000, kWorkEndsWithinMs);
+        QVERIFY(form_->Work->Busy());
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(Take(*form_) == before);
+        QVERIFY(form_->Button2->isEnabled());
+
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
+        QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(FoundLinesTest)
+#include "found_lines_test.moc"

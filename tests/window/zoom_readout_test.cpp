@@ -1,0 +1,71 @@
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "tests/window/work_waits.h"
+#include "window/Unit1.h"
+#include "window/image_view.h"
+#include "window/zoom_readout.h"
+
+class ZoomReadoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QApplication::setActiveWindow(form_.get());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+    }
+    void cleanup() { form_.reset(); }
+
+    void levelTexts_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("actual pixels") << 1.0 << "100%";
+        QTest::newRow("a step in") << 1.5 << "150%";
+        QTest::newRow("a third") << 1.0 / 3 << "33.3%";
+        QTest::newRow("an eighth") << 1.0 / 8 << "12.5%";
+        QTest::newRow("farthest out") << 1.0 / 64 << "1.6%";
+        QTest::newRow("farthest in") << 32.0 << "3200%";
+    }
+    void levelTexts() {
+        QFETCH(double, zoom);
+        QFETCH(QString, text);
+        QCOMPARE(TZoomReadout::LevelText(zoom), text);
+    }
+
+    // Nothing shows at start; a change of zoom shows its level for a moment
+    // over the picture, and the context menu names it from then on.
+    void aZoomChangeShowsItsLevelForAMoment_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("out") << int(Qt::Key_Minus) << "66.7%";
+        QTest::newRow("in") << int(Qt::Key_Equal) << "150%";
+    }
+    void aZoomChangeShowsItsLevelForAMoment() {
+        QFETCH(int, key);
+        QFETCH(QString, level);
+        QLabel* readout = form_->ZoomLevel->Readout();
+        QVERIFY(!readout->isVisible());
+        QCOMPARE(form_->Image1->actions().back(), form_->ZoomLevel->LevelAction());
+        QCOMPARE(form_->ZoomLevel->LevelAction()->text(), QString("Zoom: 100%"));
+
+        QTest::keyClick(form_.get(), Qt::Key(key), Qt::ControlModifier);
+        QVERIFY(readout->isVisible());
+        QCOMPARE(readout->text(), level);
+        QVERIFY(form_->rect().contains(readout->geometry()));
+        QCOMPARE(form_->ZoomLevel->LevelAction()->text(), "Zoom: " + level);
+        QTRY_VERIFY_WITH_TIMEOUT(!readout->isVisible(), kShowsWithinMs);
+        QCOMPARE(form_->ZoomLevel->LevelAction()->text(), "Zoom: " + level);
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(ZoomReadoutTest)
+#include "zoom_readout_test.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QTimer;
+class QWidget;
+class TPictureArea;
+
+// Tells the picture's zoom level as image viewers do: when it changes, the
+// level ("25%") shows for a moment over the middle of the picture's room,
+// and the picture's context menu names the current level in its last,
+// inert, entry. Nothing shows until the zoom first changes.
+//
+// Not copyable (a QObject).
+class TZoomReadout final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kShowsForMs = 1200;
+
+    // Follows area's zoom; the readout stands in host.
+    // REQUIRES: area's view is in host; area and host outlive this.
+    TZoomReadout(TPictureArea* area, QWidget* host);
+
+    // "25%", "150%", "1.6%": zoom as a level, to a tenth of a percent.
+    static QString LevelText(double zoom);
+
+    // The readout over the picture, hidden but for a moment after a change.
+    QLabel* Readout() const { return readout_; }
+    // The context menu's entry that names the level.
+    QAction* LevelAction() const { return level_; }
+
+private:
+    void Show(double zoom);
+
+    TPictureArea* area_;
+    QLabel* readout_;
+    QTimer* hide_;
+    QAction* level_;
+};
