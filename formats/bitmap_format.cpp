@@ -67,6 +67,21 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
              std::to_string(needed) + " bytes, file has " + std::to_string(fileSize));
     };
     if (needed > fileSize) failTruncated();
+    // The width and height are checked against the size fields that state
+    // them again: one of them wrong would read every row sheared.
+    const std::uint32_t fileSizeField = ReadU32(file, 2), imageSizeField = ReadU32(file, 34);
+    const std::uint64_t imageBytes = rowBytes * rows;
+    auto failSizes = [&](const char* field, std::uint64_t value) {
+        Fail("bitmap: " + std::string(field) + " " + std::to_string(value) + " disagrees with its " + std::to_string(width) +
+             " x " + std::to_string(rows) + " pixels (" + std::to_string(imageBytes) + " bytes of rows)");
+    };
+    if (imageSizeField != 0 && imageSizeField != imageBytes) failSizes("image size", imageSizeField);
+    // The file's size field is often loose (0, or stale after a header was
+    // grown); it counts against the width and height only where it is the
+    // file's very size, the rows end the file (a 40-byte header keeps no
+    // colour profile after them), and more than padding is left over.
+    if (infoSize == kBitmapInfoHeaderSize && fileSizeField == fileSize && fileSize >= needed + 4)
+        failSizes("file size", fileSizeField);
 
     // A strip of about a megabyte at a time: few reads, and it stays in cache
     // while its rows are spread into the surface.

@@ -212,6 +212,35 @@ QByteArray InterlacedPng(const QImage& source, bool alpha) {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
 }
 
+// A PNG of packed indices, depth bits each, into a palette of colours
+// colours (none of them black), interlaced or not.
+QByteArray IndexedPng(QSize size, int depth, int colours, const std::function<int(int, int)>& index, bool interlaced) {
+    QByteArray header = BigEndian32(static_cast<quint32>(size.width())) + BigEndian32(static_cast<quint32>(size.height()));
+    header.append(char(depth)).append(char(3)).append(char(0)).append(char(0)).append(char(interlaced ? 1 : 0));
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i) palette.append(char(10 + 9 * i)).append(char(200 - i)).append(char(3 * i + 1));
+    QByteArray raw;
+    const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+    const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = interlaced ? 0 : 6; pass < 7; ++pass) {
+        const int left = interlaced ? x0[pass] : 0, step = interlaced ? dx[pass] : 1;
+        const int top = interlaced ? y0[pass] : 0, down = interlaced ? dy[pass] : 1;
+        if (left >= size.width()) continue;
+        for (int y = top; y < size.height(); y += down) {
+            raw.append(char(0));  // no filter
+            QByteArray row;
+            int bits = 0;
+            for (int x = left; x < size.width(); x += step, bits += depth) {
+                if (bits % 8 == 0) row.append(char(0));
+                row[row.size() - 1] = static_cast<char>(row.back() | index(x, y) << (8 - depth - bits % 8));
+            }
+            raw += row;
+        }
+    }
+    return QByteArray::fromHex("89504e470d0a1a0a") + Chunk("IHDR", header) + Chunk("PLTE", palette) +
+           Chunk("IDAT", qCompress(raw).mid(4)) + Chunk("IEND", {});
+}
+
 QByteArray BitmapBytes(const TPixelSurface& picture) {
     const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
     return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
@@ -584,6 +613,14 @@ private slots:
         QTest::newRow("GIF") << "a.gif" << Gif(61, 37, palette, pattern);
         QTest::newRow("interlaced GIF") << "a.gif" << Gif(61, 37, palette, pattern, true);
         QTest::newRow("GIF with transparency") << "a.gif" << Gif(61, 37, palette, pattern, false, 3);
+        // Packed indices into a palette shorter than they could reach.
+        for (const int depth : {1, 2, 4})
+            for (const bool interlaced : {false, true})
+                QTest::newRow(qPrintable(QString("%1%2-bit PNG of a short palette").arg(interlaced ? "interlaced " : "").arg(depth)))
+                    << "a.png" << IndexedPng({61, 37}, depth, (1 << depth) - 1, [depth](int x, int y) { return (x * 3 + y) % ((1 << depth) - 1); },
+                                             interlaced);
+        QTest::newRow("icon") << "a.ico" << Encoded(Noise(16, 12), "ico");
+        QTest::newRow("X bitmap") << "a.xbm" << Encoded(noise.convertToFormat(QImage::Format_Mono), "xbm");
     }
     void decodesAsQtDid() {
         QFETCH(QString, name);
@@ -729,6 +766,41 @@ private slots:
         QTest::newRow("X bitmap cut short") << "cut.xbm" << xbm.left(xbm.indexOf("0xff, 0xff, 0xff, 0xff};")) + "};\n"
                                             << "the picture's data ends early";
         QTest::newRow("X bitmap with no data") << "none.xbm" << xbm.left(xbm.indexOf('{')) << "the picture's data ends early";
+        // Cut inside its last value, "0xf" with no closing brace: the reader
+        // leaves the byte white.
+        QTest::newRow("X bitmap cut inside its last value") << "cut.xbm" << xbm.left(xbm.indexOf("f};")) << "the picture's data ends early";
+        QTest::newRow("X bitmap without its closing brace") << "cut.xbm" << xbm.left(xbm.indexOf("};")) << "the picture's data ends early";
+        // The reader takes two digits of "0x1ff" and goes on to the next value.
+        QByteArray above = xbm;
+        above.replace(above.lastIndexOf("0xff"), 4, "0x1ff");
+        QTest::newRow("X bitmap value above a byte") << "wide.xbm" << above << "a value above 0xff";
+        QByteArray decimal = xbm;
+        decimal.replace(decimal.lastIndexOf("0xff"), 4, "255");
+        QTest::newRow("X bitmap value in decimal") << "decimal.xbm" << decimal << "something other than a value 0x00 to 0xff";
+        QByteArray upper = xbm;
+        upper.replace(upper.lastIndexOf("0xff"), 4, "0XFF");
+        QTest::newRow("X bitmap value with a capital X") << "upper.xbm" << upper << "something other than a value 0x00 to 0xff";
+        // The reader reads a long line 299 bytes at a time and skips a value
+        // split between two pieces.
+        QByteArray split = xbm;
+        split.insert(split.indexOf("0xff"), QByteArray(297 - (split.indexOf("0xff") - split.lastIndexOf('\n', split.indexOf("0xff")) - 1), ' '));
+        QTest::newRow("X bitmap value split by the reader") << "split.xbm" << split << "a value split between its 299-byte pieces";
+        // Interlaced or not, packed or not, a square of the one index the
+        // palette lacks.
+        for (const int depth : {1, 2, 4, 8})
+            for (const bool interlaced : {false, true})
+                QTest::newRow(qPrintable(QString("%1%2-bit PNG beyond its palette").arg(interlaced ? "interlaced " : "").arg(depth)))
+                    << "beyond.png"
+                    << IndexedPng({30, 30}, depth, 1, [](int x, int y) { return x >= 10 && x < 20 && y >= 10 && y < 20 ? 1 : 0; }, interlaced)
+                    << "the PNG uses a colour its palette does not have";
+        // The reader takes a side from the directory and reads the bitmap's
+        // rows sheared by it.
+        const QByteArray qtIcon = Encoded(Noise(16, 12), "ico");
+        QByteArray wideIcon = qtIcon, tallIcon = qtIcon;
+        wideIcon[6] = 17;
+        tallIcon[7] = 13;
+        QTest::newRow("icon wider than its bitmap") << "wide.ico" << wideIcon << "the icon's directory gives a width of 17, its bitmap 16";
+        QTest::newRow("icon taller than its bitmap") << "tall.ico" << tallIcon << "the icon's directory gives a height of 13, its bitmap 12";
         QTest::newRow("icon with a PNG beyond its palette") << "palette.ico" << icon + indexed << "the picture's data is damaged";
     }
     void refusesDamagedFilesSayingWhy() {
