@@ -241,6 +241,17 @@ QByteArray IndexedPng(QSize size, int depth, int colours, const std::function<in
            Chunk("IDAT", qCompress(raw).mid(4)) + Chunk("IEND", {});
 }
 
+// A 12 x 12 XPM of a black 10 x 10 square on the colour white names,
+// drawn with ".", and the square with "#".
+QByteArray SquareXpm(const QByteArray& white, const QByteArray& lastRow = {}) {
+    QByteArray xpm = "/* XPM */\nstatic char *square[] = {\n\"12 12 2 1\",\n\". c " + white + "\",\n\"# c #000000\",\n";
+    for (int y = 0; y < 12; ++y) {
+        const QByteArray row = y == 0 || y == 11 ? QByteArray(12, '.') : "." + QByteArray(10, '#') + ".";
+        xpm += "\"" + (y == 11 && !lastRow.isEmpty() ? lastRow : row) + (y == 11 ? "\"};\n" : "\",\n");
+    }
+    return xpm;
+}
+
 QByteArray BitmapBytes(const TPixelSurface& picture) {
     const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
     return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
@@ -620,6 +631,9 @@ private slots:
                     << "a.png" << IndexedPng({61, 37}, depth, (1 << depth) - 1, [depth](int x, int y) { return (x * 3 + y) % ((1 << depth) - 1); },
                                              interlaced);
         QTest::newRow("icon") << "a.ico" << Encoded(Noise(16, 12), "ico");
+        QTest::newRow("XPM") << "a.xpm" << Encoded(noise, "xpm");
+        for (const char* white : {"white", "White", "gray50", "Light Goldenrod", "#fff", "#FFFFFFFF", "#ffffffffffff", "None"})
+            QTest::newRow(qPrintable(QString("XPM of %1").arg(white))) << "a.xpm" << SquareXpm(white);
         QTest::newRow("X bitmap") << "a.xbm" << Encoded(noise.convertToFormat(QImage::Format_Mono), "xbm");
     }
     void decodesAsQtDid() {
@@ -801,6 +815,20 @@ private slots:
         tallIcon[7] = 13;
         QTest::newRow("icon wider than its bitmap") << "wide.ico" << wideIcon << "the icon's directory gives a width of 17, its bitmap 16";
         QTest::newRow("icon taller than its bitmap") << "tall.ico" << tallIcon << "the icon's directory gives a height of 13, its bitmap 12";
+        // Qt's XPM reader paints a colour it cannot parse black, and a pixel
+        // its table lacks white.
+        const QString unreadable = "the XPM's colour table holds a colour that cannot be read";
+        QTest::newRow("XPM colour misspelt") << "a.xpm" << SquareXpm("whitte") << unreadable + " (whitte)";
+        QTest::newRow("XPM colour not hex") << "a.xpm" << SquareXpm("#FFGFFF") << unreadable + " (#ffgfff)";
+        QTest::newRow("XPM colour in X11's rgb: form") << "a.xpm" << SquareXpm("rgb:ff/ff/ff") << unreadable + " (rgb:ff/ff/ff)";
+        QTest::newRow("XPM colour of five digits") << "a.xpm" << SquareXpm("#fffff") << unreadable + " (#fffff)";
+        QTest::newRow("XPM colour only CSS knows") << "a.xpm" << SquareXpm("silver") << unreadable + " (silver)";
+        QTest::newRow("XPM colour transparent") << "a.xpm" << SquareXpm("#00000000") << "a partly transparent colour (#00000000)";
+        QTest::newRow("XPM pixel missing from its table") << "a.xpm" << SquareXpm("white", "..........x.")
+                                                        << "the XPM's pixels use \"x\", which its colour table lacks";
+        QTest::newRow("XPM row short") << "a.xpm" << SquareXpm("white", "...........") << "the XPM's row 12 is shorter than its width";
+        QTest::newRow("XPM cut short") << "a.xpm" << SquareXpm("white").left(SquareXpm("white").lastIndexOf("\",")) + "\n"
+                                       << "the picture's data ends early";
         QTest::newRow("icon with a PNG beyond its palette") << "palette.ico" << icon + indexed << "the picture's data is damaged";
     }
     void refusesDamagedFilesSayingWhy() {

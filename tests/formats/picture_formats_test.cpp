@@ -80,7 +80,7 @@ TEST(PictureFormats, TellsEachFileByItsBytes) {
     const std::map<std::string, const char*> rowOf{
         {".bmp", "bitmap"}, {".png", "PNG"},         {".jpg", "JPEG"},           {".gif", "GIF"},
         {".pbm", "PBM, PGM or PPM"}, {".pgm", "PBM, PGM or PPM"}, {".ppm", "PBM, PGM or PPM"}, {".xbm", "X bitmap"},
-        {".ico", "Windows icon"},  {".xpm", nullptr}};
+        {".ico", "Windows icon"},  {".xpm", "XPM"}};
     int files = 0;
     for (const auto& path : Seeds()) {
         const auto row = rowOf.find(path.extension().string());
