@@ -335,6 +335,17 @@ private slots:
         QCOMPARE(Row(ReadPicture(path)), row);
     }
 
+    // A plain PBM's pixels need no white space between them: netpbm writes
+    // and reads them so.
+    void readsAPlainPbmWithoutSpaces() {
+        const QString path = dir_.filePath("close.pbm");
+        WriteBytes(path, "P1\n4 2\n1001\n0110\n");
+        const TPixelSurface picture = ReadPicture(path);
+        QCOMPARE(Row(picture), (QList<ColourValue>{kBlack, kWhite, kWhite, kBlack}));
+        QCOMPARE(picture.Pixel(1, 1), kBlack);
+        QCOMPARE(picture.Pixel(3, 1), kWhite);
+    }
+
     // Lossy: black comes back black only where the encoder kept it so; a
     // threshold makes the near-black square black again.
     void readsJpegAndAThresholdTakesNearBlackForBlack() {
@@ -631,6 +642,13 @@ private slots:
                     << "a.png" << IndexedPng({61, 37}, depth, (1 << depth) - 1, [depth](int x, int y) { return (x * 3 + y) % ((1 << depth) - 1); },
                                              interlaced);
         QTest::newRow("icon") << "a.ico" << Encoded(Noise(16, 12), "ico");
+        QByteArray plainPbm = "P1\n# a comment\n61 37\n";
+        const QImage mono = noise.convertToFormat(QImage::Format_Mono);
+        for (int y = 0; y < mono.height(); ++y) {
+            for (int x = 0; x < mono.width(); ++x) plainPbm += qGray(mono.pixel(x, y)) < 128 ? "1 " : "0 ";
+            plainPbm += "\n";
+        }
+        QTest::newRow("plain PBM") << "a.pbm" << plainPbm;
         QTest::newRow("XPM") << "a.xpm" << Encoded(noise, "xpm");
         for (const char* white : {"white", "White", "gray50", "Light Goldenrod", "#fff", "#FFFFFFFF", "#ffffffffffff", "None"})
             QTest::newRow(qPrintable(QString("XPM of %1").arg(white))) << "a.xpm" << SquareXpm(white);
@@ -773,6 +791,8 @@ private slots:
             << "over.ppm" << QByteArray("P6 1 1 1000\n\x03\xe8\x03\xe8\x03\xe9", 18) << over + "1001 where the largest is 1000)";
         QTest::newRow("plain PBM pixel neither 0 nor 1") << "nine.pbm" << QByteArray("P1 2 2\n0 1\n9 0\n")
                                                          << "a pixel written as something other than 0 or 1";
+        QTest::newRow("plain PBM cut short") << "cut.pbm" << QByteArray("P1 4 2\n0110 01") << "the picture's data ends early";
+        QTest::newRow("plain PBM with no size") << "none.pbm" << QByteArray("P1\n") << "the PBM's header is damaged";
         QTest::newRow("plain PPM cut short") << "cut.ppm" << QByteArray("P3 2 1 255\n0 0 0 255 255\n") << "the picture's data ends early";
         // Qt's X bitmap reader leaves the bytes a file lacks white.
         const QByteArray xbm = "#define t_width 16\n#define t_height 4\nstatic char t_bits[] = {\n"
