@@ -67,6 +67,12 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
              std::to_string(needed) + " bytes, file has " + std::to_string(fileSize));
     };
     if (needed > fileSize) failTruncated();
+    // The size was known and enough: a read that comes up short means the
+    // file shrank meanwhile.
+    auto failChanged = [&] {
+        if (!source.Remaining()) failTruncated();
+        Fail("bitmap: the file changed while it was read (it became shorter than " + std::to_string(fileSize) + " bytes)");
+    };
     // The width and height are checked against the size fields that state
     // them again: one of them wrong would read every row sheared.
     const std::uint32_t fileSizeField = ReadU32(file, 2), imageSizeField = ReadU32(file, 34);
@@ -89,7 +95,7 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<std::uint64_t>(stripRows * rowBytes, 4096)));
     for (std::uint64_t skip = dataOffset - header.size(); skip > 0;) {
         const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(skip, strip.size()));
-        if (source.Read(strip.data(), step) != step) failTruncated();
+        if (source.Read(strip.data(), step) != step) failChanged();
         skip -= step;
     }
     TPixelSurface picture = TPixelSurface::Unfilled(width, static_cast<int>(rows));
@@ -97,7 +103,7 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
     for (std::uint64_t r = 0; r < rows;) {
         const std::uint64_t count = std::min(stripRows, rows - r);
         const auto bytes = static_cast<std::size_t>(count * rowBytes);
-        if (source.Read(strip.data(), bytes) != bytes) failTruncated();
+        if (source.Read(strip.data(), bytes) != bytes) failChanged();
         for (std::uint64_t k = 0; k < count; ++k, ++r) {
             const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
             SpreadRow(strip.data() + k * rowBytes, picture.MutableRowWords(y), width);

@@ -42,6 +42,11 @@ int ReadFromSource(spng_ctx*, void* user, void* dest, std::size_t length) {
     case SPNG_ECHUNK_CRC: Fail("the PNG data is damaged (CRC mismatch)");
     case SPNG_ESIGNATURE: Fail("not a PNG file");
     case SPNG_EMEM: throw std::bad_alloc();
+    case SPNG_ECHUNK_LIMITS:
+        // libspng keeps at most 1,000 chunks besides the pixels (a number it
+        // does not let be raised) and the 64 MB set in DecodePng.
+        Fail("the PNG holds more text and other extra chunks than the reader keeps (1,000 chunks or 64 MB): "
+             "a limit of the reader, not damage");
     default: Fail(std::string("the PNG data is damaged (") + spng_strerror(error) + ")");
     }
 }

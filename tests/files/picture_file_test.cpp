@@ -741,6 +741,15 @@ private slots:
         wide[frame + 7] = char(0xFF), wide[frame + 8] = char(0xFF);
         QTest::newRow("JPEG wider than the library reads") << "wide.jpg" << wide
                                                            << "a 65535 x 48 picture is larger than JPEG reading allows (65500 pixels a side)";
+        // 12-bit samples: valid, and not what the library reads.
+        QByteArray twelve = Encoded(noise, "jpg");
+        twelve[twelve.indexOf(QByteArray::fromHex("ffc0")) + 4] = 12;
+        QTest::newRow("12-bit JPEG") << "twelve.jpg" << twelve << "12-bit JPEG samples are not supported";
+        // Valid, with more text chunks than libspng keeps: its limit, said so.
+        QByteArray texts;
+        for (int i = 0; i < 1001; ++i) texts += Chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray::number(i));
+        QTest::newRow("PNG with 1,001 text chunks") << "texts.png" << png.left(33) + texts + png.mid(33)
+                                                   << "than the reader keeps (1,000 chunks or 64 MB): a limit of the reader, not damage";
         QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
         QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
         // A 63760 x 1025 screen and an image of it with no data: refused at
