@@ -252,6 +252,41 @@ QByteArray SquareXpm(const QByteArray& white, const QByteArray& lastRow = {}) {
     return xpm;
 }
 
+// A bottom-up bitmap of 8-bit indices into a palette of colours colours
+// (index(x, y); 0: 256), or of 32 bits a pixel from image with a stray fourth byte.
+QByteArray OtherBitmap(int bits, const QImage& image, int colours = 0, const std::function<int(int, int)>& index = {}) {
+    const int width = image.width(), height = image.height();
+    const int rowBytes = (width * bits + 31) / 32 * 4;
+    const int entries = bits == 8 && colours == 0 ? 256 : colours;  // 0 in the header: all 256
+    const int offset = 54 + 4 * entries;
+    QByteArray bytes(offset + rowBytes * height, '\0');
+    auto put32 = [&bytes](int at, quint32 n) {
+        for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(n >> (8 * k));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put32(2, static_cast<quint32>(bytes.size()));
+    put32(10, static_cast<quint32>(offset));
+    put32(14, 40);
+    put32(18, static_cast<quint32>(width));
+    put32(22, static_cast<quint32>(height));
+    bytes[26] = 1, bytes[28] = static_cast<char>(bits);
+    put32(34, static_cast<quint32>(rowBytes * height));
+    put32(46, static_cast<quint32>(colours));
+    for (int i = 0; i < entries; ++i) put32(54 + 4 * i, static_cast<quint32>(i * 0x010305 + 0x203040) & 0xFFFFFF);
+    for (int y = 0; y < height; ++y) {
+        char* row = bytes.data() + offset + rowBytes * (height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            if (bits == 8) {
+                row[x] = static_cast<char>(index(x, y));
+            } else {
+                const QRgb p = image.pixel(x, y);
+                row[4 * x] = char(qBlue(p)), row[4 * x + 1] = char(qGreen(p)), row[4 * x + 2] = char(qRed(p)), row[4 * x + 3] = char(0x5A);
+            }
+        }
+    }
+    return bytes;
+}
+
 QByteArray BitmapBytes(const TPixelSurface& picture) {
     const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
     return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
@@ -649,6 +684,9 @@ private slots:
             plainPbm += "\n";
         }
         QTest::newRow("plain PBM") << "a.pbm" << plainPbm;
+        QTest::newRow("8-bit bitmap") << "a.bmp" << OtherBitmap(8, noise, 200, [](int x, int y) { return (x * 7 + y * 3) % 200; });
+        QTest::newRow("8-bit bitmap of a full palette") << "a.bmp" << OtherBitmap(8, noise, 0, [](int x, int y) { return (x * 5 + y) % 256; });
+        QTest::newRow("32-bit bitmap") << "a.bmp" << OtherBitmap(32, noise);
         QTest::newRow("XPM") << "a.xpm" << Encoded(noise, "xpm");
         for (const char* white : {"white", "White", "gray50", "Light Goldenrod", "#fff", "#FFFFFFFF", "#ffffffffffff", "None"})
             QTest::newRow(qPrintable(QString("XPM of %1").arg(white))) << "a.xpm" << SquareXpm(white);
@@ -751,6 +789,9 @@ private slots:
         QTest::newRow("PNG with 1,001 text chunks") << "texts.png" << png.left(33) + texts + png.mid(33)
                                                    << "than the reader keeps (1,000 chunks or 64 MB): a limit of the reader, not damage";
         QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
+        QTest::newRow("8-bit bitmap beyond its palette")
+            << "beyond.bmp" << OtherBitmap(8, Noise(20, 20), 2, [](int x, int y) { return x >= 5 && x < 15 && y >= 5 && y < 15 ? 2 : 0; })
+            << "bitmap: a pixel uses colour 2 of a palette of 2";
         QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
         // A 63760 x 1025 screen and an image of it with no data: refused at
         // once, with colours or without.
