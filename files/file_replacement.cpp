@@ -4,12 +4,16 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "core/picture/user_error.h"
 #include "formats/file_kind.h"
@@ -67,6 +71,114 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// The names of new files being written, for a signal that ends the program
+// to remove: a slot is filled before its file is created and emptied once
+// the file is renamed or removed.
+struct TSavingName {
+    std::atomic<bool> held{false};  // taken by a save
+    std::atomic<bool> named{false};  // name holds a file's name
+    char name[PATH_MAX + 1] = {};
+};
+TSavingName savingNames[16];
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::mutex handlersMutex;
+int savesRunning = 0;  // under handlersMutex
+struct sigaction previousActions[std::size(kEndingSignals)];
+
+extern "C" void RemoveSavingFiles(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    for (TSavingName& slot : savingNames)
+        if (slot.named.load()) unlink(slot.name);
+    // Then the signal does what it did before: ends the program, or runs
+    // the handler that was there.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (kEndingSignals[i] != signal) continue;
+        const struct sigaction& previous = previousActions[i];
+        if (previous.sa_flags & SA_SIGINFO) {
+            previous.sa_sigaction(signal, info, context);
+        } else if (previous.sa_handler == SIG_DFL) {
+            sigaction(signal, &previous, nullptr);
+            raise(signal);  // delivered once this handler returns
+        } else if (previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+        }
+    }
+    errno = savedErrno;
+}
+
+// While a save runs, SIGINT, SIGTERM and SIGHUP first remove the new file
+// that it is writing; a signal that was ignored stays ignored. Not copyable.
+class TSavingNameGuard {
+public:
+    TSavingNameGuard() {
+        for (TSavingName& slot : savingNames) {
+            bool expected = false;
+            if (slot.held.compare_exchange_strong(expected, true)) {
+                slot_ = &slot;
+                break;
+            }
+        }
+        const std::lock_guard lock(handlersMutex);
+        if (savesRunning++ > 0) return;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+            if (!(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN) continue;
+            struct sigaction remove {};
+            remove.sa_sigaction = RemoveSavingFiles;
+            remove.sa_flags = SA_SIGINFO;
+            sigemptyset(&remove.sa_mask);
+            sigaction(kEndingSignals[i], &remove, nullptr);
+        }
+    }
+    ~TSavingNameGuard() {
+        Forget();
+        if (slot_) slot_->held.store(false);
+        const std::lock_guard lock(handlersMutex);
+        if (--savesRunning > 0) return;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction current {};
+            sigaction(kEndingSignals[i], nullptr, &current);
+            if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == RemoveSavingFiles) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+        }
+    }
+    TSavingNameGuard(const TSavingNameGuard&) = delete;
+    TSavingNameGuard& operator=(const TSavingNameGuard&) = delete;
+
+    // name is about to be created (fits in PATH_MAX, or open fails anyway).
+    void Hold(const QByteArray& name) {
+        if (!slot_ || name.size() > PATH_MAX) return;
+        slot_->named.store(false);
+        std::memcpy(slot_->name, name.constData(), static_cast<std::size_t>(name.size()));
+        slot_->name[name.size()] = '\0';
+        slot_->named.store(true);
+    }
+    void Forget() {
+        if (slot_) slot_->named.store(false);
+    }
+
+private:
+    TSavingName* slot_ = nullptr;  // none when all are taken: the file is then not removed
+};
+
+QByteArray TemporaryName(const QByteArray& target) {
+    return target + ".saving-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+QByteArray FolderOf(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+}
+
+// Writes bytes to fd, sets its mode and flushes it to the disk; 0 or the
+// error.
+int WriteWhole(int fd, const QByteArray& bytes, const std::optional<mode_t>& mode) {
+    if (mode && fchmod(fd, *mode) != 0) return errno;
+    if (!WriteAll(fd, bytes)) return errno;
+    if (fsync(fd) != 0) return errno;  // some file systems only say they are full here
+    return 0;
+}
+
 }  // namespace
 
 QString WriteFailureReason(int error) {
@@ -75,27 +187,50 @@ QString WriteFailureReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes) {
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst) {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray target = FinalTarget(name);
     const bool throughLink = target != name;
     const std::optional<mode_t> oldMode = RegularFileMode(target, throughLink);
 
+    TSavingNameGuard saving;
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = target + ".saving-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // less the umask
-        if (fd < 0 && (errno != EEXIST || attempt == 100)) FailWith(errno);
+    // Where the file system allows it the new file has no name until it is
+    // whole: a save ended any way, even by SIGKILL, leaves nothing behind.
+    int fd = unnamedFirst ? open(FolderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    if (fd >= 0) {
+        int error = WriteWhole(fd, bytes, oldMode);
+        bool linked = false;
+        for (int attempt = 0; !error && !linked; ++attempt) {
+            temporary = TemporaryName(target);
+            saving.Hold(temporary);
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            linked = linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked && (errno != EEXIST || attempt == 100)) error = errno;
+        }
+        close(fd);
+        if (!linked) saving.Forget();
+        // Without /proc the unnamed file cannot be linked in: written again,
+        // named.
+        if (!linked && (error == ENOENT || error == EACCES || error == EPERM)) error = 0, fd = -1;
+        else if (error) FailWith(error);
     }
-    int error = 0;
-    if (oldMode && fchmod(fd, *oldMode) != 0) error = errno;
-    if (!error && !WriteAll(fd, bytes)) error = errno;
-    if (!error && fsync(fd) != 0) error = errno;  // some file systems only say they are full here
-    if (close(fd) != 0 && !error) error = errno;
-    if (error) {
-        unlink(temporary.constData());
-        FailWith(error);
+    if (fd < 0) {
+        for (int attempt = 0; fd < 0; ++attempt) {
+            temporary = TemporaryName(target);
+            saving.Hold(temporary);
+            fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // less the umask
+            if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+                saving.Forget();
+                FailWith(errno);
+            }
+        }
+        int error = WriteWhole(fd, bytes, oldMode);
+        if (close(fd) != 0 && !error) error = errno;
+        if (error) {
+            unlink(temporary.constData());
+            FailWith(error);
+        }
     }
     try {
         RegularFileMode(target, throughLink);  // once more: the writing took a while
@@ -104,7 +239,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
         throw;
     }
     if (rename(temporary.constData(), target.constData()) != 0) {
-        error = errno;
+        const int error = errno;
         unlink(temporary.constData());
         FailWith(error);
     }

@@ -19,9 +19,16 @@
 // that is not a regular file: a FIFO (opening one would block), a device
 // (writing one would damage what it stands for), a socket or a folder.
 //
+// The new file has no name while it is written where the file system allows
+// it (O_TMPFILE), and is linked in beside the old one only when whole: a save
+// ended even by SIGKILL leaves nothing. Elsewhere it is named NAME.saving-XXXX
+// while written, and SIGINT, SIGTERM or SIGHUP arriving meanwhile remove it
+// before the signal takes its course (a signal ignored stays ignored).
+// unnamedFirst false writes the named file at once (for tests).
+//
 // Throws TUserError with the reason: "the disk is full", "not a regular
 // file: it is a FIFO, left as it is", the system's reason otherwise.
-void ReplaceFile(const QString& path, const QByteArray& bytes);
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst = true);
 
 // The reason that ReplaceFile gives for a system error (an errno value).
 QString WriteFailureReason(int error);

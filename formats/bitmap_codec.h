@@ -6,8 +6,9 @@
 
 #include "core/picture/pixel_surface.h"
 
-// Reads an uncompressed 24-bit Windows bitmap file (info header of 40 bytes or
-// a later version, rows bottom-up or top-down, rows padded to four bytes),
+// Reads an uncompressed Windows bitmap file of 8 bits a pixel (a palette), 24
+// or 32 (the fourth byte unused) (info header of 40 bytes or a later
+// version, rows bottom-up or top-down, rows padded to four bytes),
 // as the bitmap row of the table of formats does. Throws TUserError naming
 // what is wrong with anything else; sizes that the file cannot back, above
 // TPixelSurface::kMaxSide or of more than maxPixels pixels are refused before

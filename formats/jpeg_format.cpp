@@ -68,6 +68,11 @@ std::string MessageOf(j_common_ptr cinfo) {
                         " picture is larger than JPEG reading allows (" + std::to_string(JPEG_MAX_DIMENSION) + " pixels a side)");
     case JERR_INPUT_EMPTY:
     case JERR_INPUT_EOF: Stop(state, kEndsEarly);
+    // Valid JPEGs that the library, built for 8-bit samples, does not read.
+    case JERR_BAD_PRECISION:
+        if (cinfo->err->msg_parm.i[0] == 12 || cinfo->err->msg_parm.i[0] == 16)
+            Stop(state, std::to_string(cinfo->err->msg_parm.i[0]) + "-bit JPEG samples are not supported");
+        Stop(state, "the JPEG data is damaged (" + MessageOf(cinfo) + ")");
     default: Stop(state, "the JPEG data is damaged (" + MessageOf(cinfo) + ")");
     }
 }

@@ -54,9 +54,11 @@ private:
                  std::to_string(largest) + ")");
 }
 
-// "P1" ... "P6": plain and raw PBM, PGM and PPM.
+// "P1" ... "P6": plain and raw PBM, PGM and PPM; a plain PBM that the
+// program decodes itself has a row of its own (plain_pbm_format.cpp).
 bool LooksLikeNetpbm(std::span<const std::uint8_t> head) {
-    return head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
+    const bool plainPbm = head.size() >= 3 && head[1] == '1' && (IsSpace(head[2]) || head[2] == '#');
+    return head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && !plainPbm;
 }
 
 // Refuses a sample above the largest value, a plain PBM digit other than 0

@@ -42,6 +42,11 @@ int ReadFromSource(spng_ctx*, void* user, void* dest, std::size_t length) {
     case SPNG_ECHUNK_CRC: Fail("the PNG data is damaged (CRC mismatch)");
     case SPNG_ESIGNATURE: Fail("not a PNG file");
     case SPNG_EMEM: throw std::bad_alloc();
+    case SPNG_ECHUNK_LIMITS:
+        // libspng keeps at most 1,000 chunks besides the pixels (a number it
+        // does not let be raised) and the 64 MB set in DecodePng.
+        Fail("the PNG holds more text and other extra chunks than the reader keeps (1,000 chunks or 64 MB): "
+             "a limit of the reader, not damage");
     default: Fail(std::string("the PNG data is damaged (") + spng_strerror(error) + ")");
     }
 }
@@ -64,6 +69,37 @@ std::vector<std::uint32_t> PaletteWords(const spng_plte& plte, const spng_trns* 
         words[i] = TPixelSurface::kOpaque | b << 16 | g << 8 | r;
     }
     return words;
+}
+
+// Packed indices, depth bits each, high bits first, through the palette.
+void SpreadIndices(const std::uint8_t* packed, std::uint32_t* out, int width, int depth, const std::vector<std::uint32_t>& palette) {
+    const int perByte = 8 / depth, mask = (1 << depth) - 1;
+    for (int x = 0; x < width; ++x) {
+        const int shift = 8 - depth * (x % perByte + 1);
+        const std::uint32_t word = palette[static_cast<std::size_t>((packed[x / perByte] >> shift) & mask)];
+        if (word == 0) Fail("the PNG uses a colour its palette does not have");
+        out[x] = word;
+    }
+}
+
+// An interlaced image of packed indices, decoded whole and then spread
+// through the palette.
+TPixelSurface DecodeWholeIndices(spng_ctx* c, const TStream& stream, const spng_ihdr& ihdr,
+                                 const std::vector<std::uint32_t>& palette, const TDecodeLimits& limits) {
+    const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
+    std::size_t size = 0;
+    if (int e = spng_decoded_image_size(c, SPNG_FMT_PNG, &size)) FailPng(e, stream);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * ihdr.bit_depth + 7) / 8;
+    if (size != rowBytes * static_cast<std::size_t>(height)) Fail("the PNG data is damaged (an unexpected image size)");
+    std::vector<std::uint8_t> packed(size);
+    ReportTotal(limits.progress, static_cast<std::uint64_t>(height));
+    if (int e = spng_decode_image(c, packed.data(), packed.size(), SPNG_FMT_PNG, SPNG_DECODE_TRNS)) FailPng(e, stream);
+    TPixelSurface picture = TPixelSurface::Unfilled(width, height);
+    for (int y = 0; y < height; ++y)
+        SpreadIndices(packed.data() + rowBytes * static_cast<std::size_t>(y), picture.MutableRowWords(y), width, ihdr.bit_depth, palette);
+    if (int e = spng_decode_chunks(c)) FailPng(e, stream);  // every chunk to the end passes its CRC
+    ReportDone(limits.progress, static_cast<std::uint64_t>(height));
+    return picture;
 }
 
 bool LooksLikePng(std::span<const std::uint8_t> head) {
@@ -101,12 +137,13 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
         if (int e = spng_get_plte(c, &plte)) FailPng(e, stream);
-        // Interlaced rows of packed indices do not come in a layout that
-        // libspng states: those images keep its colours.
-        const bool packedPasses = interlaced && ihdr.bit_depth < 8;
-        if (plte.n_entries < (1u << ihdr.bit_depth) && !packedPasses)
-            palette = PaletteWords(plte, trnsError == 0 ? &trns : nullptr);
+        if (plte.n_entries < (1u << ihdr.bit_depth)) palette = PaletteWords(plte, trnsError == 0 ? &trns : nullptr);
     }
+    // Interlaced rows of packed indices do not come row by row in a layout
+    // that libspng states; the whole image of indices does, in rows as a
+    // plain PNG holds them. Such images are rare and their indices take at
+    // most half a byte a pixel.
+    if (!palette.empty() && interlaced && ihdr.bit_depth < 8) return DecodeWholeIndices(c, stream, ihdr, palette, limits);
     const bool indices = !palette.empty();
     const int format = indices ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     if (int e = spng_decode_image(c, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) FailPng(e, stream);

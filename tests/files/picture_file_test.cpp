@@ -212,6 +212,81 @@ QByteArray InterlacedPng(const QImage& source, bool alpha) {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
 }
 
+// A PNG of packed indices, depth bits each, into a palette of colours
+// colours (none of them black), interlaced or not.
+QByteArray IndexedPng(QSize size, int depth, int colours, const std::function<int(int, int)>& index, bool interlaced) {
+    QByteArray header = BigEndian32(static_cast<quint32>(size.width())) + BigEndian32(static_cast<quint32>(size.height()));
+    header.append(char(depth)).append(char(3)).append(char(0)).append(char(0)).append(char(interlaced ? 1 : 0));
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i) palette.append(char(10 + 9 * i)).append(char(200 - i)).append(char(3 * i + 1));
+    QByteArray raw;
+    const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+    const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = interlaced ? 0 : 6; pass < 7; ++pass) {
+        const int left = interlaced ? x0[pass] : 0, step = interlaced ? dx[pass] : 1;
+        const int top = interlaced ? y0[pass] : 0, down = interlaced ? dy[pass] : 1;
+        if (left >= size.width()) continue;
+        for (int y = top; y < size.height(); y += down) {
+            raw.append(char(0));  // no filter
+            QByteArray row;
+            int bits = 0;
+            for (int x = left; x < size.width(); x += step, bits += depth) {
+                if (bits % 8 == 0) row.append(char(0));
+                row[row.size() - 1] = static_cast<char>(row.back() | index(x, y) << (8 - depth - bits % 8));
+            }
+            raw += row;
+        }
+    }
+    return QByteArray::fromHex("89504e470d0a1a0a") + Chunk("IHDR", header) + Chunk("PLTE", palette) +
+           Chunk("IDAT", qCompress(raw).mid(4)) + Chunk("IEND", {});
+}
+
+// A 12 x 12 XPM of a black 10 x 10 square on the colour white names,
+// drawn with ".", and the square with "#".
+QByteArray SquareXpm(const QByteArray& white, const QByteArray& lastRow = {}) {
+    QByteArray xpm = "/* XPM */\nstatic char *square[] = {\n\"12 12 2 1\",\n\". c " + white + "\",\n\"# c #000000\",\n";
+    for (int y = 0; y < 12; ++y) {
+        const QByteArray row = y == 0 || y == 11 ? QByteArray(12, '.') : "." + QByteArray(10, '#') + ".";
+        xpm += "\"" + (y == 11 && !lastRow.isEmpty() ? lastRow : row) + (y == 11 ? "\"};\n" : "\",\n");
+    }
+    return xpm;
+}
+
+// A bottom-up bitmap of 8-bit indices into a palette of colours colours
+// (index(x, y); 0: 256), or of 32 bits a pixel from image with a stray fourth byte.
+QByteArray OtherBitmap(int bits, const QImage& image, int colours = 0, const std::function<int(int, int)>& index = {}) {
+    const int width = image.width(), height = image.height();
+    const int rowBytes = (width * bits + 31) / 32 * 4;
+    const int entries = bits == 8 && colours == 0 ? 256 : colours;  // 0 in the header: all 256
+    const int offset = 54 + 4 * entries;
+    QByteArray bytes(offset + rowBytes * height, '\0');
+    auto put32 = [&bytes](int at, quint32 n) {
+        for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(n >> (8 * k));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put32(2, static_cast<quint32>(bytes.size()));
+    put32(10, static_cast<quint32>(offset));
+    put32(14, 40);
+    put32(18, static_cast<quint32>(width));
+    put32(22, static_cast<quint32>(height));
+    bytes[26] = 1, bytes[28] = static_cast<char>(bits);
+    put32(34, static_cast<quint32>(rowBytes * height));
+    put32(46, static_cast<quint32>(colours));
+    for (int i = 0; i < entries; ++i) put32(54 + 4 * i, static_cast<quint32>(i * 0x010305 + 0x203040) & 0xFFFFFF);
+    for (int y = 0; y < height; ++y) {
+        char* row = bytes.data() + offset + rowBytes * (height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            if (bits == 8) {
+                row[x] = static_cast<char>(index(x, y));
+            } else {
+                const QRgb p = image.pixel(x, y);
+                row[4 * x] = char(qBlue(p)), row[4 * x + 1] = char(qGreen(p)), row[4 * x + 2] = char(qRed(p)), row[4 * x + 3] = char(0x5A);
+            }
+        }
+    }
+    return bytes;
+}
+
 QByteArray BitmapBytes(const TPixelSurface& picture) {
     const std::vector<std::uint8_t> encoded = EncodeBitmap(picture);
     return QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
@@ -293,6 +368,17 @@ private slots:
             QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
         }
         QCOMPARE(Row(ReadPicture(path)), row);
+    }
+
+    // A plain PBM's pixels need no white space between them: netpbm writes
+    // and reads them so.
+    void readsAPlainPbmWithoutSpaces() {
+        const QString path = dir_.filePath("close.pbm");
+        WriteBytes(path, "P1\n4 2\n1001\n0110\n");
+        const TPixelSurface picture = ReadPicture(path);
+        QCOMPARE(Row(picture), (QList<ColourValue>{kBlack, kWhite, kWhite, kBlack}));
+        QCOMPARE(picture.Pixel(1, 1), kBlack);
+        QCOMPARE(picture.Pixel(3, 1), kWhite);
     }
 
     // Lossy: black comes back black only where the encoder kept it so; a
@@ -584,6 +670,27 @@ private slots:
         QTest::newRow("GIF") << "a.gif" << Gif(61, 37, palette, pattern);
         QTest::newRow("interlaced GIF") << "a.gif" << Gif(61, 37, palette, pattern, true);
         QTest::newRow("GIF with transparency") << "a.gif" << Gif(61, 37, palette, pattern, false, 3);
+        // Packed indices into a palette shorter than they could reach.
+        for (const int depth : {1, 2, 4})
+            for (const bool interlaced : {false, true})
+                QTest::newRow(qPrintable(QString("%1%2-bit PNG of a short palette").arg(interlaced ? "interlaced " : "").arg(depth)))
+                    << "a.png" << IndexedPng({61, 37}, depth, (1 << depth) - 1, [depth](int x, int y) { return (x * 3 + y) % ((1 << depth) - 1); },
+                                             interlaced);
+        QTest::newRow("icon") << "a.ico" << Encoded(Noise(16, 12), "ico");
+        QByteArray plainPbm = "P1\n# a comment\n61 37\n";
+        const QImage mono = noise.convertToFormat(QImage::Format_Mono);
+        for (int y = 0; y < mono.height(); ++y) {
+            for (int x = 0; x < mono.width(); ++x) plainPbm += qGray(mono.pixel(x, y)) < 128 ? "1 " : "0 ";
+            plainPbm += "\n";
+        }
+        QTest::newRow("plain PBM") << "a.pbm" << plainPbm;
+        QTest::newRow("8-bit bitmap") << "a.bmp" << OtherBitmap(8, noise, 200, [](int x, int y) { return (x * 7 + y * 3) % 200; });
+        QTest::newRow("8-bit bitmap of a full palette") << "a.bmp" << OtherBitmap(8, noise, 0, [](int x, int y) { return (x * 5 + y) % 256; });
+        QTest::newRow("32-bit bitmap") << "a.bmp" << OtherBitmap(32, noise);
+        QTest::newRow("XPM") << "a.xpm" << Encoded(noise, "xpm");
+        for (const char* white : {"white", "White", "gray50", "Light Goldenrod", "#fff", "#FFFFFFFF", "#ffffffffffff", "None"})
+            QTest::newRow(qPrintable(QString("XPM of %1").arg(white))) << "a.xpm" << SquareXpm(white);
+        QTest::newRow("X bitmap") << "a.xbm" << Encoded(noise.convertToFormat(QImage::Format_Mono), "xbm");
     }
     void decodesAsQtDid() {
         QFETCH(QString, name);
@@ -672,7 +779,19 @@ private slots:
         wide[frame + 7] = char(0xFF), wide[frame + 8] = char(0xFF);
         QTest::newRow("JPEG wider than the library reads") << "wide.jpg" << wide
                                                            << "a 65535 x 48 picture is larger than JPEG reading allows (65500 pixels a side)";
+        // 12-bit samples: valid, and not what the library reads.
+        QByteArray twelve = Encoded(noise, "jpg");
+        twelve[twelve.indexOf(QByteArray::fromHex("ffc0")) + 4] = 12;
+        QTest::newRow("12-bit JPEG") << "twelve.jpg" << twelve << "12-bit JPEG samples are not supported";
+        // Valid, with more text chunks than libspng keeps: its limit, said so.
+        QByteArray texts;
+        for (int i = 0; i < 1001; ++i) texts += Chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray::number(i));
+        QTest::newRow("PNG with 1,001 text chunks") << "texts.png" << png.left(33) + texts + png.mid(33)
+                                                   << "than the reader keeps (1,000 chunks or 64 MB): a limit of the reader, not damage";
         QTest::newRow("JPEG header alone") << "head.jpg" << Encoded(noise, "jpg").left(300) << "the picture's data ends early";
+        QTest::newRow("8-bit bitmap beyond its palette")
+            << "beyond.bmp" << OtherBitmap(8, Noise(20, 20), 2, [](int x, int y) { return x >= 5 && x < 15 && y >= 5 && y < 15 ? 2 : 0; })
+            << "bitmap: a pixel uses colour 2 of a palette of 2";
         QTest::newRow("bitmap header alone") << "head.bmp" << BitmapBytes(TPixelSurface(64, 48)).left(54) << "truncated pixel data";
         // A 63760 x 1025 screen and an image of it with no data: refused at
         // once, with colours or without.
@@ -722,6 +841,8 @@ private slots:
             << "over.ppm" << QByteArray("P6 1 1 1000\n\x03\xe8\x03\xe8\x03\xe9", 18) << over + "1001 where the largest is 1000)";
         QTest::newRow("plain PBM pixel neither 0 nor 1") << "nine.pbm" << QByteArray("P1 2 2\n0 1\n9 0\n")
                                                          << "a pixel written as something other than 0 or 1";
+        QTest::newRow("plain PBM cut short") << "cut.pbm" << QByteArray("P1 4 2\n0110 01") << "the picture's data ends early";
+        QTest::newRow("plain PBM with no size") << "none.pbm" << QByteArray("P1\n") << "the PBM's header is damaged";
         QTest::newRow("plain PPM cut short") << "cut.ppm" << QByteArray("P3 2 1 255\n0 0 0 255 255\n") << "the picture's data ends early";
         // Qt's X bitmap reader leaves the bytes a file lacks white.
         const QByteArray xbm = "#define t_width 16\n#define t_height 4\nstatic char t_bits[] = {\n"
@@ -729,6 +850,55 @@ private slots:
         QTest::newRow("X bitmap cut short") << "cut.xbm" << xbm.left(xbm.indexOf("0xff, 0xff, 0xff, 0xff};")) + "};\n"
                                             << "the picture's data ends early";
         QTest::newRow("X bitmap with no data") << "none.xbm" << xbm.left(xbm.indexOf('{')) << "the picture's data ends early";
+        // Cut inside its last value, "0xf" with no closing brace: the reader
+        // leaves the byte white.
+        QTest::newRow("X bitmap cut inside its last value") << "cut.xbm" << xbm.left(xbm.indexOf("f};")) << "the picture's data ends early";
+        QTest::newRow("X bitmap without its closing brace") << "cut.xbm" << xbm.left(xbm.indexOf("};")) << "the picture's data ends early";
+        // The reader takes two digits of "0x1ff" and goes on to the next value.
+        QByteArray above = xbm;
+        above.replace(above.lastIndexOf("0xff"), 4, "0x1ff");
+        QTest::newRow("X bitmap value above a byte") << "wide.xbm" << above << "a value above 0xff";
+        QByteArray decimal = xbm;
+        decimal.replace(decimal.lastIndexOf("0xff"), 4, "255");
+        QTest::newRow("X bitmap value in decimal") << "decimal.xbm" << decimal << "something other than a value 0x00 to 0xff";
+        QByteArray upper = xbm;
+        upper.replace(upper.lastIndexOf("0xff"), 4, "0XFF");
+        QTest::newRow("X bitmap value with a capital X") << "upper.xbm" << upper << "something other than a value 0x00 to 0xff";
+        // The reader reads a long line 299 bytes at a time and skips a value
+        // split between two pieces.
+        QByteArray split = xbm;
+        split.insert(split.indexOf("0xff"), QByteArray(297 - (split.indexOf("0xff") - split.lastIndexOf('\n', split.indexOf("0xff")) - 1), ' '));
+        QTest::newRow("X bitmap value split by the reader") << "split.xbm" << split << "a value split between its 299-byte pieces";
+        // Interlaced or not, packed or not, a square of the one index the
+        // palette lacks.
+        for (const int depth : {1, 2, 4, 8})
+            for (const bool interlaced : {false, true})
+                QTest::newRow(qPrintable(QString("%1%2-bit PNG beyond its palette").arg(interlaced ? "interlaced " : "").arg(depth)))
+                    << "beyond.png"
+                    << IndexedPng({30, 30}, depth, 1, [](int x, int y) { return x >= 10 && x < 20 && y >= 10 && y < 20 ? 1 : 0; }, interlaced)
+                    << "the PNG uses a colour its palette does not have";
+        // The reader takes a side from the directory and reads the bitmap's
+        // rows sheared by it.
+        const QByteArray qtIcon = Encoded(Noise(16, 12), "ico");
+        QByteArray wideIcon = qtIcon, tallIcon = qtIcon;
+        wideIcon[6] = 17;
+        tallIcon[7] = 13;
+        QTest::newRow("icon wider than its bitmap") << "wide.ico" << wideIcon << "the icon's directory gives a width of 17, its bitmap 16";
+        QTest::newRow("icon taller than its bitmap") << "tall.ico" << tallIcon << "the icon's directory gives a height of 13, its bitmap 12";
+        // Qt's XPM reader paints a colour it cannot parse black, and a pixel
+        // its table lacks white.
+        const QString unreadable = "the XPM's colour table holds a colour that cannot be read";
+        QTest::newRow("XPM colour misspelt") << "a.xpm" << SquareXpm("whitte") << unreadable + " (whitte)";
+        QTest::newRow("XPM colour not hex") << "a.xpm" << SquareXpm("#FFGFFF") << unreadable + " (#ffgfff)";
+        QTest::newRow("XPM colour in X11's rgb: form") << "a.xpm" << SquareXpm("rgb:ff/ff/ff") << unreadable + " (rgb:ff/ff/ff)";
+        QTest::newRow("XPM colour of five digits") << "a.xpm" << SquareXpm("#fffff") << unreadable + " (#fffff)";
+        QTest::newRow("XPM colour only CSS knows") << "a.xpm" << SquareXpm("silver") << unreadable + " (silver)";
+        QTest::newRow("XPM colour transparent") << "a.xpm" << SquareXpm("#00000000") << "a partly transparent colour (#00000000)";
+        QTest::newRow("XPM pixel missing from its table") << "a.xpm" << SquareXpm("white", "..........x.")
+                                                        << "the XPM's pixels use \"x\", which its colour table lacks";
+        QTest::newRow("XPM row short") << "a.xpm" << SquareXpm("white", "...........") << "the XPM's row 12 is shorter than its width";
+        QTest::newRow("XPM cut short") << "a.xpm" << SquareXpm("white").left(SquareXpm("white").lastIndexOf("\",")) + "\n"
+                                       << "the picture's data ends early";
         QTest::newRow("icon with a PNG beyond its palette") << "palette.ico" << icon + indexed << "the picture's data is damaged";
     }
     void refusesDamagedFilesSayingWhy() {

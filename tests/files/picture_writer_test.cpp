@@ -17,7 +17,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "core/picture/user_error.h"
 #include "files/file_replacement.h"
@@ -305,6 +308,64 @@ private slots:
         QCOMPARE(why, QString("the disk is full"));
         QCOMPARE(FileBytes(path), QByteArray("old contents"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no half-written file beside it
+    }
+
+    // A save ended by a signal while the new file is being written leaves
+    // the old file whole and nothing beside it: the unnamed file vanishes
+    // with the process (even by SIGKILL), the named one is removed by the
+    // handler of SIGINT, SIGTERM and SIGHUP.
+    void anInterruptedSaveLeavesNothing_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("unnamed");
+        for (const bool unnamed : {true, false})
+            for (const auto& [name, signal] : {std::pair{"SIGINT", SIGINT}, std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP},
+                                               std::pair{"SIGKILL", SIGKILL}}) {
+                if (!unnamed && signal == SIGKILL) continue;  // nothing can remove a named file then
+                QTest::newRow(qPrintable(QString("%1, %2 file").arg(name, unnamed ? "unnamed" : "named"))) << signal << unnamed;
+            }
+    }
+    void anInterruptedSaveLeavesNothing() {
+        QFETCH(int, signal);
+        QFETCH(bool, unnamed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.bmp");
+        WriteBytes(path, "old contents");
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/";
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // As in the command line: the test's own handlers of these
+            // signals print where it was, and go.
+            for (const int ending : {SIGINT, SIGTERM, SIGHUP}) std::signal(ending, SIG_DFL);
+            try {
+                ReplaceFile(path, QByteArray(256 << 20, 'x'), unnamed);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        // Sent once the child holds a file of the folder open (other than
+        // the old one): the new file, being written.
+        const QByteArray fds = "/proc/" + QByteArray::number(child) + "/fd";
+        bool sent = false;
+        int status = 0;
+        while (!sent && waitpid(child, &status, WNOHANG) == 0) {
+            for (const QString& fd : QDir(QString::fromLatin1(fds)).entryList(QDir::Files | QDir::System)) {
+                char target[PATH_MAX + 1] = {};
+                const ssize_t length = readlink((fds + "/" + QFile::encodeName(fd)).constData(), target, PATH_MAX);
+                const QByteArray link(target, length > 0 ? length : 0);
+                if (link.startsWith(folder) && !link.endsWith("/old.bmp")) {
+                    QCOMPARE(kill(child, signal), 0);
+                    sent = true;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(sent, "the save ended before the signal could be sent");
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == signal, qPrintable(QString("status %1").arg(status)));
+        QCOMPARE(FileBytes(path), QByteArray("old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"old.bmp"});
     }
 };
 

@@ -146,6 +146,13 @@ TEST(BitmapCodec, RefusesMalformedFilesSayingWhy) {
          "exceeds the largest side"},
         {"large size the file cannot back", [](TBytes& b) { PutU32(b, 18, 30000); PutU32(b, 22, 30000); },
          "truncated pixel data"},
+        // 5 x 4 pixels stated as 4 x 4 or 5 x 3 (no shorter than the file):
+        // every row would be read sheared, or the picture a row off.
+        {"width one less than its image size", [](TBytes& b) { PutU32(b, 18, 4); }, "image size 64 disagrees with its 4 x 4"},
+        {"height one less than its image size", [](TBytes& b) { PutU32(b, 22, 3); }, "image size 64 disagrees with its 5 x 3"},
+        {"width one less than its file size", [](TBytes& b) { PutU32(b, 18, 4); PutU32(b, 34, 0); }, "file size 118 disagrees"},
+        {"height one less than its file size", [](TBytes& b) { PutU32(b, 22, 3); PutU32(b, 34, 0); }, "file size 118 disagrees"},
+        {"top-down, height one less", [](TBytes& b) { PutU32(b, 22, static_cast<std::uint32_t>(-3)); }, "image size 64 disagrees"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

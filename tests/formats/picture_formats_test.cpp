@@ -80,7 +80,7 @@ TEST(PictureFormats, TellsEachFileByItsBytes) {
     const std::map<std::string, const char*> rowOf{
         {".bmp", "bitmap"}, {".png", "PNG"},         {".jpg", "JPEG"},           {".gif", "GIF"},
         {".pbm", "PBM, PGM or PPM"}, {".pgm", "PBM, PGM or PPM"}, {".ppm", "PBM, PGM or PPM"}, {".xbm", "X bitmap"},
-        {".ico", nullptr},  {".xpm", nullptr}};
+        {".ico", "Windows icon"},  {".xpm", "XPM"}};
     int files = 0;
     for (const auto& path : Seeds()) {
         const auto row = rowOf.find(path.extension().string());
@@ -218,6 +218,37 @@ TEST(PictureDecoders, PassOnWhatTheirSourceThrows) {
         }
     }
     EXPECT_EQ(formats.size(), 4u);
+}
+
+// A file that shrinks while it is read: its size, told at the start, is
+// more than its bytes turn out to be.
+class TShrinkingSource final : public TByteSource {
+public:
+    TShrinkingSource(std::span<const std::uint8_t> bytes, std::size_t told) : bytes_(bytes), told_(told) {}
+    std::size_t Read(void* buffer, std::size_t size) override {
+        const std::size_t count = std::min(size, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+        return count;
+    }
+    std::optional<std::uint64_t> Remaining() const override { return told_ - position_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t told_, position_ = 0;
+};
+
+TEST(PictureDecoders, SayWhenABitmapShrankWhileItWasRead) {
+    const TBytes whole = FileBytes(std::filesystem::path(FUZZ_SEEDS) / "4x3_padding.bmp");
+    const TBytes cut(whole.begin(), whole.end() - 5);
+    TShrinkingSource source(cut, whole.size());
+    try {
+        FormatOfBytes(whole, whole.size())->decode(source, {});
+        ADD_FAILURE() << "decoded";
+    } catch (const TUserError& e) {
+        EXPECT_STREQ(e.what(), ("bitmap: the file changed while it was read (it became shorter than " +
+                                std::to_string(whole.size()) + " bytes)").c_str());
+    }
 }
 
 // Every byte of a PNG is covered by its signature or a chunk's CRC: no
