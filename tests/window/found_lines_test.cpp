@@ -86,14 +86,21 @@ private slots:
         const QStringList expected = DirectSearch(*form_);
         QVERIFY(expected.size() > kSquares);
 
+        // The click itself waits up to the window's patience; after it, the
+        // search and the adding run while the meter watches.
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QElapsedTimer rest;
+        rest.start();
         const TStallMeter meter;
-        QVERIFY(ClickAndWait(*form_, form_->Button2));
+        QVERIFY(WorkEnded(*form_));
+        const qint64 restMs = rest.elapsed();
         QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
         QVERIFY(form_->windowTitle() != "dark");
-        // Loosely: the click waits up to the window's patience, and no slice
-        // comes near a second; all the lines at once take seconds (the
-        // benchmark gives the figures).
-        QVERIFY2(meter.LongestMs() < TLongWork::kPatienceMs + 1000, qPrintable(QString::number(meter.LongestMs())));
+        // Loosely, and whatever the machine's load: lines added in one step
+        // stall the loop for most of the work's time, slices for a small part
+        // of it (the benchmark gives the figures).
+        QVERIFY2(meter.LongestMs() * 4 < restMs,
+                 qPrintable(QString("longest stall %1 ms of %2 ms").arg(meter.LongestMs()).arg(restMs)));
     }
 
     // Escape while the lines go in takes them all back: picture, lists,
