@@ -25,7 +25,8 @@
 
 #include "core/lists/position_list.h"
 #include "core/search/scan_kernels.h"
-#include "core/search/square_finder.h"
+#include "core/picture/corner.h"
+#include "core/search/square_size.h"
 #include "core/picture/work_progress.h"
 
 namespace square_scan {
