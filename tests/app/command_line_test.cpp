@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,6 +453,37 @@ private slots:
             const QString entry = help.mid(start, help.indexOf("\n  -", start + 1) - start).simplified();
             QVERIFY2(entry.contains(helpSays), qPrintable(entry));
         }
+    }
+
+    // A picture its owner made read-only is not saved over: one line names
+    // it and says why, and it keeps its bytes. Root may write to any file,
+    // so a test run as root runs the program as another user ("nobody"),
+    // whose folder the picture is in: only the program's own check stops it.
+    void savingOverAReadOnlyPictureIsRefused() {
+        constexpr uid_t kNobody = 65534;
+        constexpr gid_t kNogroup = 65534;
+        QTemporaryDir folder;
+        const QString picture = folder.filePath("read-only.png");
+        QCOMPARE(Run({"--save", picture}).status, 0);
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QByteArray name = QFile::encodeName(picture);
+        QCOMPARE(chmod(name.constData(), 0444), 0);
+        const bool root = geteuid() == 0;
+        if (root) {
+            QCOMPARE(chown(QFile::encodeName(folder.path()).constData(), kNobody, kNogroup), 0);
+            QCOMPARE(chown(name.constData(), kNobody, kNogroup), 0);
+        }
+        const TRun run = Run({"--save", picture, "--place", "3"}, [root] {
+            if (root && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(99);
+        });
+        QVERIFY2(run.status == 1, qPrintable(QString("status %1: %2").arg(run.status).arg(run.err)));
+        QCOMPARE(run.err, "blacksquares: " + QDir::toNativeSeparators(picture) + ": " + QString::fromLocal8Bit(std::strerror(EACCES)) + '\n');
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"read-only.png"});
     }
 
 private:
