@@ -479,6 +479,7 @@ private slots:
         const TRun run = Run({"--save", picture, "--place", "3"}, [root] {
             if (root && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(99);
         });
+        if (run.status == 99) QSKIP("root here cannot become another user");
         QVERIFY2(run.status == 1, qPrintable(QString("status %1: %2").arg(run.status).arg(run.err)));
         QCOMPARE(run.err, "blacksquares: " + QDir::toNativeSeparators(picture) + ": " + QString::fromLocal8Bit(std::strerror(EACCES)) + '\n');
         QVERIFY(file.open(QIODevice::ReadOnly));
