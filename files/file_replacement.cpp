@@ -53,6 +53,8 @@ std::optional<mode_t> RegularFileMode(const QByteArray& path, bool throughLink) 
         throw TUserError(std::string("not a regular file: ") + (throughLink ? "the link leads to " : "it is ") +
                          FileKind(info.st_mode) + ", left as it is");
     if (access(path.constData(), W_OK) != 0) FailWith(errno);  // a file kept read-only stays so
+    // Root passes access(); a file that nobody may write is kept for root too.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) FailWith(EACCES);
     return info.st_mode & 07777;
 }
 
@@ -242,5 +244,14 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
         const int error = errno;
         unlink(temporary.constData());
         FailWith(error);
+    }
+    // The new name is a change of the folder: until the folder is on the
+    // disk too, a power cut can bring the old file back after the save was
+    // reported done. File systems that cannot sync a folder say EINVAL.
+    const int folder = open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        const int error = fsync(folder) == 0 ? 0 : errno;
+        close(folder);
+        if (error != 0 && error != EINVAL) FailWith(error);
     }
 }

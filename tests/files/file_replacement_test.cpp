@@ -161,6 +161,14 @@ private slots:
             return call.kind == TCall::kSync && call.inode == info.st_ino && call.size == bytes.size();
         });
         QVERIFY2(synced, "no fsync of the whole new file before it took the old one's place");
+        // The folder's entry is a write of its own: a save reported done
+        // must not come back as the old file after a power cut.
+        struct stat folder;
+        QCOMPARE(stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+        const bool folderSynced = std::any_of(inPlace, calls.end(), [&](const TCall& call) {
+            return call.kind == TCall::kSync && call.inode == folder.st_ino;
+        });
+        QVERIFY2(folderSynced, "no fsync of the folder after the file took its place");
 
         const bool linked = std::any_of(calls.begin(), calls.end(), [](const TCall& call) { return call.kind == TCall::kLink; });
         if (unnamedFirst && linkFailure == 0 && !linked) QSKIP("this file system has no unnamed files (O_TMPFILE)");
@@ -171,20 +179,27 @@ private slots:
     // A file its owner made read-only is not replaced: the save fails with
     // the system's reason, and the file keeps its bytes and its mode. Root
     // may write to any file, so a test run as root saves as another user,
-    // in a folder that user may write to: only the check refuses it there.
+    // in a folder that user may write to: only the check refuses it there;
+    // and as root itself, whom the system lets write, but who is refused
+    // as well, since nobody may write the file.
     void aReadOnlyFileIsRefusedAndKept_data() {
         QTest::addColumn<bool>("unnamedFirst");
-        QTest::newRow("unnamed") << true;
-        QTest::newRow("named") << false;
+        QTest::addColumn<bool>("asRoot");
+        QTest::newRow("unnamed") << true << false;
+        QTest::newRow("named") << false << false;
+        QTest::newRow("unnamed, by root") << true << true;
+        QTest::newRow("named, by root") << false << true;
     }
     void aReadOnlyFileIsRefusedAndKept() {
         QFETCH(bool, unnamedFirst);
+        QFETCH(bool, asRoot);
+        if (asRoot && geteuid() != 0) QSKIP("the tests do not run as root");
         QTemporaryDir dir;
         const QString path = dir.filePath("kept.bmp");
         WriteBytes(path, "old contents");
         const QByteArray name = QFile::encodeName(path);
         QCOMPARE(chmod(name.constData(), 0444), 0);
-        const bool root = geteuid() == 0;
+        const bool root = geteuid() == 0 && !asRoot;  // root, becoming another user
         if (root) {
             QCOMPARE(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNogroup), 0);
             QCOMPARE(chown(name.constData(), kNobody, kNogroup), 0);
