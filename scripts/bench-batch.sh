@@ -2,9 +2,10 @@
 # --find over many pictures in one command: 40 A4 pages at 300 dpi
 # (2480 x 3508, 8-bit colour with scanner noise, PNG) searched by one command
 # and by a shell loop of one-page runs, in turn, five times each; then the
-# peak memory of --jobs 1 and 2 over 100-megapixel pictures.
+# cost of --marked (every page also written marked up as PNG) against --find
+# alone; then the peak memory of --jobs 1 and 2 over 100-megapixel pictures.
 #   bench-batch.sh [RUNS]    RUNS: rounds of each way (5)
-# Prints medians: pages a minute, the ratio, peak memory against the goal
+# Prints medians: pages a minute, the ratios, peak memory against the goal
 # N x 4.5 bytes a pixel + 40 MiB. The pages stay in build/bench-pages/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +48,21 @@ printf 'one command, 40 pages:  %6.2f s  %5.0f pages a minute (goal 600), %.3f p
 printf 'loop of one-page runs:  %6.2f s  %5.0f pages a minute, %.3f processor-s a page\n' \
   "$lw" "$(calc "2400 / $lw")" "$(calc "$lc / 40")"
 printf 'one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$lw / $bw")"
+
+# --marked: the same pages, each also written with its squares outlined.
+marked=$(mktemp -d)
+trap 'rm -f "$timing"; rm -rf "$marked"' EXIT
+findWall=() findCpu=() markedWall=() markedCpu=()
+for _ in $(seq "$runs"); do
+  timed "$program" --find "$pages"/page*.png
+  findWall+=("$wall") findCpu+=("$(calc "$user + $system")")
+  timed "$program" --find --marked "$marked" "$pages"/page*.png
+  markedWall+=("$wall") markedCpu+=("$(calc "$user + $system")")
+done
+fw=$(m "${findWall[@]}") fc=$(m "${findCpu[@]}") mw=$(m "${markedWall[@]}") mc=$(m "${markedCpu[@]}")
+printf -- '--marked over 40 pages: %6.2f s against %.2f s for --find alone: %.2fx (processor time %.2fx; goal 1.5x)\n' \
+  "$mw" "$fw" "$(calc "$mw / $fw")" "$(calc "$mc / $fc")"
+printf '  marked pages: %d MiB, the pages themselves %d MiB\n' "$(du -sm "$marked" | cut -f1)" "$(du -smc "$pages"/page*.png | tail -1 | cut -f1)"
 
 for jobs in 1 2; do
   peak=$(/usr/bin/time -v "$program" --find --jobs "$jobs" "$pages"/large*.png 2>&1 >/dev/null |
