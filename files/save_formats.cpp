@@ -6,7 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "files/save_writers.h"
+#include "formats/bitmap_codec.h"
+#include "formats/png_encoder.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr std::string_view kPngSuffixes[] = {"png"};
 // constexpr: the command line's options are built from these rows while
 // the program starts, before any table built at run time would exist.
 constexpr TSaveFormat kSaveFormats[] = {
-    {"BMP", "image/bmp", kBitmapSuffixes, WriteBitmapFile},
-    {"PNG", "image/png", kPngSuffixes, WritePngFile},
+    {"BMP", "image/bmp", kBitmapSuffixes, EncodeBitmap},
+    {"PNG", "image/png", kPngSuffixes, EncodePng},
 };
 
 // PNG is offered first and given to names without a suffix: it keeps the

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/picture/pixel_surface.h"
 
@@ -12,16 +14,16 @@
 // Each is one row of SaveFormats(); what lists them (the check of a file
 // name, the command line's help and errors, the Save dialog's filters) is
 // built from the rows, so that a new format is a row in save_formats.cpp
-// and its writer. The rows are constants that live as long as the program:
+// and its encoder in formats/. The rows are constants that live as long as the program:
 // a pointer to one names its format. Copyable.
 struct TSaveFormat {
     std::string_view name;                       // as a user knows it: "PNG"
     std::string_view mimeType;                   // the Save dialog's label comes from it: "image/png"
     std::span<const std::string_view> suffixes;  // file name endings, lower case, without the dot
-    // Encodes picture in this format and makes it the file at path, with
-    // ReplaceFile's guarantees. Throws TUserError with the reason,
-    // std::bad_alloc when the encoding does not fit in memory.
-    void (*write)(const TPixelSurface& picture, const QString& path);
+    // The file's bytes for picture. Throws std::length_error with the
+    // reason for a picture the format cannot hold, std::bad_alloc when the
+    // file does not fit in memory.
+    std::vector<std::uint8_t> (*encode)(const TPixelSurface& picture);
 };
 
 // Every save format, in the order that texts name them.
