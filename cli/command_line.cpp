@@ -16,7 +16,8 @@ const QCommandLineOption kPlace(
 const QCommandLineOption kSeed("seed", "Seed for the squares' places: the same S gives the same squares.", "S");
 const QCommandLineOption kFormat("format", "With --find: " + OutputFormatHelp() + '.', "F",
                                  QString::fromUtf8(DefaultOutputFormat().name));
-const QCommandLineOption kJobs("jobs", "With --find: search up to N pictures at once (default: one a processor).", "N");
+const QCommandLineOption kJobs(
+    "jobs", QString("With --find: search up to N pictures at once, N from 1 to %1 (default: one a processor).").arg(kMaxJobs), "N");
 const QCommandLineOption kExact("exact",
                                "With --find: only squares of exactly 10 x 10; a square is left out when a whole "
                                "side of it goes on in black (a bar, a block, a thick line).");

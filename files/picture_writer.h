@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "core/picture/pixel_surface.h"
-#include "formats/bitmap_codec.h"
 
 // True if WritePicture writes files with path's extension: one of a save
 // format's suffixes (SaveFormats(): ".bmp" or ".png") in any letter case,
@@ -16,10 +15,3 @@ bool CanWritePicture(const QString& path);
 // TUserError with the reason (out of memory included).
 void WritePicture(const TPixelSurface& picture, const QString& path);
 
-// The save formats' writers, whatever path's extension (WritePicture picks
-// one by it). Each throws TUserError with the reason, std::bad_alloc
-// when the encoding does not fit in memory.
-// The 24-bit bitmap of EncodeBitmap.
-void WriteBitmapFile(const TPixelSurface& picture, const QString& path);
-// A lossless PNG of 8-bit red, green and blue (colour type 2), as Qt writes it.
-void WritePngFile(const TPixelSurface& picture, const QString& path);

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "files/picture_writer.h"
+#include "files/save_writers.h"
 
 namespace {
 

@@ -27,6 +27,7 @@ for group in "${groups[@]}"; do
       libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
       libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
       libgif-dev               # GIF: giflib, which reports data that ends early
+      zlib1g-dev               # PNG writing: zlib's run-length strategy, named by the encoder
       pkg-config               # finds libspng
       fonts-dejavu-core        # text in the window when no desktop fonts are present
     ) ;;
@@ -39,7 +40,6 @@ for group in "${groups[@]}"; do
     test) packages+=(
       clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
       libgtest-dev             # core tests
-      zlib1g-dev               # tests: damaged PNGs made with every CRC right
       libbenchmark-dev         # the benchmarks, built with the tests so that they keep building
     ) ;;
     package) packages+=(

@@ -5,15 +5,18 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "cli/batch_run.h"
@@ -29,19 +32,25 @@ struct TRun {
     QByteArray out, err;
 };
 
+// Which of the program's outputs go to a pseudo-terminal, read into err as
+// the terminal would show it the bytes (line ends become CR LF).
+enum class TTerminal { kNone, kStandardError, kBothOutputs };
+
 // Runs the program with no display, in dir, feeding it input on standard
-// input. stderrOnTerminal: standard error is a pseudo-terminal, read as the
-// terminal would show it the bytes (line ends become CR LF).
-TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, bool stderrOnTerminal = false) {
+// input.
+TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, TTerminal terminal = TTerminal::kNone) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir);
     int master = -1, slave = -1;
-    if (stderrOnTerminal) {
+    if (terminal != TTerminal::kNone) {
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-        program.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
+        program.setChildProcessModifier([slave, terminal] {
+            dup2(slave, STDERR_FILENO);
+            if (terminal == TTerminal::kBothOutputs) dup2(slave, STDOUT_FILENO);
+        });
     }
     program.start(BLACKSQUARES_PROGRAM, arguments);
     if (slave >= 0) close(slave);  // the child's copy is the only one left
@@ -118,6 +127,47 @@ const QString kQuote = "comma, \"quote\".png";
 const QString kBlank = "blank.png";
 // A lone square, a pair touching at a corner, a 15 x 10 bar and a 20 x 20 block.
 const QString kMixed = "mixed.png";
+
+}  // namespace
+
+namespace {
+
+// The records of CSV text as RFC 4180 has them: fields between commas,
+// every record ending in CR LF, a field quoted with its quotes doubled.
+// Anything else (a line break or a quote in an unquoted field, text after a
+// closing quote, a record without its CR LF) gives nothing back.
+std::optional<QList<QByteArrayList>> CsvRecords(const QByteArray& text) {
+    QList<QByteArrayList> records;
+    QByteArrayList record;
+    for (qsizetype i = 0; i < text.size();) {
+        QByteArray field;
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i == text.size()) return std::nullopt;  // never closed
+                if (text[i] != '"') field += text[i];
+                else if (text.mid(i, 2) == "\"\"") field += text[i++];
+                else break;
+            }
+            ++i;
+        } else {
+            for (; i < text.size() && text[i] != ',' && text[i] != '\r'; ++i) {
+                if (text[i] == '"' || text[i] == '\n') return std::nullopt;
+                field += text[i];
+            }
+        }
+        record += field;
+        if (text.mid(i, 1) == ",") {
+            ++i;
+            continue;
+        }
+        if (text.mid(i, 2) != "\r\n") return std::nullopt;
+        i += 2;
+        records += record;
+        record.clear();
+    }
+    if (!record.isEmpty()) return std::nullopt;  // a comma last
+    return records;
+}
 
 }  // namespace
 
@@ -410,7 +460,7 @@ private slots:
     // summary.
     void showsProgressOnlyOnATerminal() {
         const QStringList arguments{"--find", "--jobs", "2", kSpace, "broken.png", kQuote};
-        const TRun onTerminal = Run(dir_.path(), arguments, {}, true);
+        const TRun onTerminal = Run(dir_.path(), arguments, {}, TTerminal::kStandardError);
         QCOMPARE(onTerminal.status, 1);
         QVERIFY2(QRegularExpression("^\r\033\\[K\\d of 3 pictures").match(QString(onTerminal.err)).hasMatch(), onTerminal.err);
         // What stays on the screen: the failure and the summary, the
@@ -424,7 +474,81 @@ private slots:
         const TRun onPipe = Run(dir_.path(), arguments);
         QCOMPARE(onPipe.out, onTerminal.out);
         QVERIFY2(!onPipe.err.contains('\r') && !onPipe.err.contains("of 3") && onPipe.err.count('\n') == 2, onPipe.err);
-        QVERIFY2(Run(dir_.path(), {"--find", kSpace}, {}, true).err.indexOf("of 1") < 0, "a progress line for one picture");
+        QVERIFY2(Run(dir_.path(), {"--find", kSpace}, {}, TTerminal::kStandardError).err.indexOf("of 1") < 0, "a progress line for one picture");
+    }
+
+    // Names holding what means something in CSV or in JSON come back
+    // exactly from the output: real files of those names, searched by the
+    // program, its CSV parsed back as RFC 4180 has it and its JSON lines as
+    // JSON. Each picture's square is at its own place, so that a row that
+    // goes to the wrong name shows too.
+    void everyNameComesBackFromTheOutput() {
+        const QStringList names{
+            "plain.png",
+            "line\nbreak.png",
+            "carriage\rreturn.png",
+            "both\r\nends.png",
+            "comma,name.png",
+            "\"quoted\" \"\".png",
+            "\",\r\n\".png",  // every special character at once
+            " leading space.png",
+            "trailing space.png ",
+            "=1+2 looks like a formula.png",  // written as it is: a name, not a guarded cell
+            "tab\there.png",
+            "escape\x1b[31m and bell\x07.png",
+            "back\\slash.png",
+            "\u00fcn\u00efcode \u2713.png",
+        };
+        QDir folder(dir_.filePath("names"));
+        QVERIFY(folder.mkpath("."));
+        for (int i = 0; i < names.size(); ++i) {
+            SavePicture(folder.filePath("saved.png"), {{2 + i, 3}});  // Qt takes the format from a name's end
+            QVERIFY(QFile::rename(folder.filePath("saved.png"), folder.filePath(names[i])));
+        }
+
+        const TRun csv = Run(folder.path(), QStringList{"--find", "--format", "csv"} + names);
+        QVERIFY2(csv.status == 0, csv.err);
+        const std::optional<QList<QByteArrayList>> records = CsvRecords(csv.out);
+        QVERIFY2(records, csv.out);
+        QList<QByteArrayList> expected{{"picture", "x", "y"}};
+        for (int i = 0; i < names.size(); ++i) expected.append({names[i].toUtf8(), QByteArray::number(2 + i), "3"});
+        QCOMPARE(*records, expected);
+
+        const TRun json = Run(folder.path(), QStringList{"--find", "--format", "json"} + names);
+        QVERIFY2(json.status == 0, json.err);
+        const QList<QByteArray> lines = json.out.split('\n');
+        QCOMPARE(lines.size(), names.size() + 1);  // one a picture, each ended
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(std::none_of(lines[i].begin(), lines[i].end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                     lines[i]);  // JSON escapes every control character
+            QJsonParseError error;
+            const QJsonObject object = QJsonDocument::fromJson(lines[i], &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, lines[i]);
+            QCOMPARE(object.value("picture").toString(), names[i]);
+            QCOMPARE(object.value("squares").toArray(), QJsonArray({QJsonArray{2 + i, 3}}));
+        }
+        QCOMPARE(lines.back(), QByteArray());
+    }
+
+    // The found lines and the progress on one terminal, as in a shell: each
+    // found line takes the progress line's place whole, and the screen is
+    // left with the found lines and the summary, nothing of the progress.
+    // Every found line is shorter than any progress line ("0 of 5
+    // pictures"), so any part of one left behind shows after it.
+    void foundLinesTakeTheProgressLinesPlaceWhole() {
+        QDir folder(dir_.filePath("terminal"));
+        QVERIFY(folder.mkpath("."));
+        const QStringList names{"a.png", "bcd.png", "ef.png", "ghijk.png", "l.png"};
+        for (const QString& name : names) SavePicture(folder.filePath(name), {{5, 6}});
+        const TRun run = Run(folder.path(), QStringList{"--find", "--jobs", "2"} + names, {}, TTerminal::kBothOutputs);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.contains(" of 5 pictures"), run.err);  // drawn at the latest after the first picture's lines
+        const QList<QByteArray> shown = Screen(run.err);
+        QCOMPARE(shown.size(), names.size() + 2);
+        for (int i = 0; i < names.size(); ++i) QCOMPARE(shown[i], names[i].toUtf8() + ":5,6");
+        const QRegularExpression summary("^blacksquares: 5 pictures, 5 squares, 0 failed, \\d+\\.\\d\\d s, \\d+ pictures a minute$");
+        QVERIFY2(summary.match(QString(shown[names.size()])).hasMatch(), run.err);
+        QCOMPARE(shown.back(), QByteArray());
     }
 
 private:

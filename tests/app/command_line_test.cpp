@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,6 +399,92 @@ private slots:
         });
         StartWindow(program, arguments);
         QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), kShowsWithinMs);
+    }
+
+    // Every number an option takes, at both ends of the range that --help
+    // (and through it the man page) and the README give: both ends are
+    // taken, one past either end is refused with a line that names the
+    // option, the value and the range.
+    void numbersAreTakenToTheEndsOfTheirDocumentedRanges_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("context");  // the rest of a command line that runs
+        QTest::addColumn<QStringList>("taken");    // lowest, highest
+        QTest::addColumn<QStringList>("refused");  // one below, one above
+        QTest::addColumn<QString>("helpSays");     // the range in the option's help; empty: only its error gives it
+        // Too small for a square: a million placed end at once.
+        const QString tiny = dir_.filePath("tiny.png");
+        QImage five(5, 5, QImage::Format_RGB32);
+        five.fill(Qt::white);
+        QVERIFY(five.save(tiny));
+        const QString nearBlack = dir_.filePath("near-black.png");
+        QTest::newRow("--place") << "--place" << QStringList{"--find", tiny} << QStringList{"0", "1000000"}
+                                 << QStringList{"-1", "1000001"} << "at most 1000000";
+        QTest::newRow("--seed") << "--seed" << QStringList{"--find", tiny} << QStringList{"0", "18446744073709551615"}
+                                << QStringList{"-1", "18446744073709551616"} << "";
+        QTest::newRow("--black-below") << "--black-below" << QStringList{"--find", nearBlack} << QStringList{"1", "256"}
+                                       << QStringList{"0", "257"} << "1-256";
+        // Two pictures: the workers are started only for several.
+        QTest::newRow("--jobs") << "--jobs" << QStringList{"--find", nearBlack, nearBlack} << QStringList{"1", "256"}
+                                << QStringList{"0", "257"} << "1 to 256";
+    }
+    void numbersAreTakenToTheEndsOfTheirDocumentedRanges() {
+        QFETCH(QString, option);
+        QFETCH(QStringList, context);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, refused);
+        QFETCH(QString, helpSays);
+        for (const QString& value : taken) {
+            const TRun run = Run(context + QStringList{option, value});
+            QVERIFY2(run.status == 0, qPrintable(option + ' ' + value + ": " + run.err));
+        }
+        for (const QString& value : refused) {
+            const TRun run = Run(context + QStringList{option, value});
+            QVERIFY2(run.status == 2, qPrintable(option + ' ' + value + " taken"));
+            QVERIFY2(run.err.startsWith("blacksquares: ") && run.err.count('\n') == 1 && run.err.contains(option) &&
+                         run.err.contains(value) && run.err.contains(taken.back()),
+                     qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
+        if (!helpSays.isEmpty()) {
+            // The option's own entry: from its name to the next option's.
+            const QString help = Run({"--help"}).out;
+            const qsizetype start = help.indexOf("  " + option + " <");
+            QVERIFY2(start >= 0, qPrintable(help));
+            const QString entry = help.mid(start, help.indexOf("\n  -", start + 1) - start).simplified();
+            QVERIFY2(entry.contains(helpSays), qPrintable(entry));
+        }
+    }
+
+    // A picture its owner made read-only is not saved over: one line names
+    // it and says why, and it keeps its bytes. Root may write to any file,
+    // so a test run as root runs the program as another user ("nobody"),
+    // whose folder the picture is in: only the program's own check stops it.
+    void savingOverAReadOnlyPictureIsRefused() {
+        constexpr uid_t kNobody = 65534;
+        constexpr gid_t kNogroup = 65534;
+        QTemporaryDir folder;
+        const QString picture = folder.filePath("read-only.png");
+        QCOMPARE(Run({"--save", picture}).status, 0);
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QByteArray name = QFile::encodeName(picture);
+        QCOMPARE(chmod(name.constData(), 0444), 0);
+        const bool root = geteuid() == 0;
+        if (root) {
+            QCOMPARE(chown(QFile::encodeName(folder.path()).constData(), kNobody, kNogroup), 0);
+            QCOMPARE(chown(name.constData(), kNobody, kNogroup), 0);
+        }
+        const TRun run = Run({"--save", picture, "--place", "3"}, [root] {
+            if (root && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(99);
+        });
+        if (run.status == 99) QSKIP("root here cannot become another user");
+        QVERIFY2(run.status == 1, qPrintable(QString("status %1: %2").arg(run.status).arg(run.err)));
+        QCOMPARE(run.err, "blacksquares: " + QDir::toNativeSeparators(picture) + ": " + QString::fromLocal8Bit(std::strerror(EACCES)) + '\n');
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"read-only.png"});
     }
 
 private:

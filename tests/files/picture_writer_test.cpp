@@ -1,8 +1,7 @@
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,20 +105,26 @@ TPixelSurface KnownPicture(int width, int height) {
     return picture;
 }
 
-// The bytes a save was made of before it wrote from the surface itself:
-// every pixel copied into a 24-bit image first, then Qt's PNG writer.
-QByteArray PngOfACopy(const TPixelSurface& picture) {
-    QImage copy(picture.Width(), picture.Height(), QImage::Format_RGB888);
+// Every pixel of the file at path as Qt's own reader, a decoder independent
+// of the writer, reads it; "" when it reads nothing.
+QString PixelsDifferFrom(const TPixelSurface& picture, const QString& path) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) return "unreadable: " + reader.errorString();
+    if (image.size() != QSize(picture.Width(), picture.Height())) return "another size";
     for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x) {
             const ColourValue c = picture.Pixel(x, y);
-            copy.setPixel(x, y, qRgb(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c >> 16 & 0xFF)));
+            const QRgb want = qRgb(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c >> 16 & 0xFF));
+            if (image.pixel(x, y) != want) return QString("pixel %1,%2").arg(x).arg(y);
         }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(copy);
-    return bytes;
+    return {};
+}
+
+// The header of a PNG file: its colour type and bit depth, from IHDR.
+std::pair<int, int> PngTypeAndDepth(const QByteArray& file) {
+    if (file.size() < 26 || !file.startsWith("\x89PNG\r\n\x1a\n") || file.mid(12, 4) != "IHDR") return {-1, -1};
+    return {static_cast<unsigned char>(file[25]), static_cast<unsigned char>(file[24])};
 }
 
 QByteArray BitmapBytes(const TPixelSurface& picture) {
@@ -207,25 +213,26 @@ private slots:
         QCOMPARE(info.st_mode & 07777, 0660u);
     }
 
-    // Saved files are byte for byte what a whole copy of the picture gave:
-    // a PNG encoded straight from the surface's words, a bitmap written
-    // from the encoder's own bytes.
-    void savesTheSameBytesAsFromACopy_data() {
+    // A saved PNG holds every pixel as it was, 8-bit red, green and blue,
+    // read back by Qt's reader; a bitmap is byte for byte the encoder's.
+    void savesEveryPixel_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::newRow("one pixel") << 1 << 1;
+        QTest::newRow("one column") << 1 << 17;
         QTest::newRow("rows of 9 bytes, 12 in a bitmap") << 3 << 2;
         QTest::newRow("odd sides") << 7 << 5;
         QTest::newRow("many PNG data chunks") << 640 << 211;
     }
-    void savesTheSameBytesAsFromACopy() {
+    void savesEveryPixel() {
         QFETCH(int, width);
         QFETCH(int, height);
         const TPixelSurface picture = KnownPicture(width, height);
         QTemporaryDir dir;
         WritePicture(picture, dir.filePath("a.png"));
         WritePicture(picture, dir.filePath("a.bmp"));
-        QCOMPARE(FileBytes(dir.filePath("a.png")), PngOfACopy(picture));
+        QCOMPARE(PixelsDifferFrom(picture, dir.filePath("a.png")), QString());
+        QCOMPARE(PngTypeAndDepth(FileBytes(dir.filePath("a.png"))), std::make_pair(2, 8));
         QCOMPARE(FileBytes(dir.filePath("a.bmp")), BitmapBytes(picture));
     }
 
