@@ -68,16 +68,14 @@ private:
 };
 
 // The most bytes of a file that a row of the table checks, whole, before
-// Qt reads it: the largest picture in plain text (PBM, PGM, PPM, X bitmap),
-// three samples of "255 " a pixel (an XPM of more than 12 characters a
-// pixel is larger).
+// Qt reads it: 12 bytes a pixel of the largest picture, room for any X
+// bitmap (an XPM of more than 12 characters a pixel is larger).
 constexpr qint64 kMaxCheckedBytes = 12 * static_cast<qint64>(kMaxPicturePixels) + (1 << 20);
 
 // Qt's readers decode what no row of the table decodes itself; a row's
-// check (a PBM, PGM or PPM sample above the file's largest value, which Qt
-// wraps round to another colour; an X bitmap's missing bytes, which Qt
-// leaves white; an XPM colour Qt cannot parse, which it paints black; an
-// icon's directory at odds with its bitmap) runs first over the whole file.
+// check (an X bitmap's missing bytes, which Qt leaves white; an XPM colour
+// Qt cannot parse, which it paints black; an icon's directory at odds with
+// its bitmap) runs first over the whole file.
 TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictureFormat* format, const TDecodeLimits& limits) {
     QBuffer checked;
     if (format && format->check) {

@@ -16,11 +16,11 @@ inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
 // Reads a picture file, only if it is a regular file (never waiting on a FIFO
 // or a device). The format is told by the content, whatever the name, from
-// the table of formats (formats/picture_formats.h): bitmaps through the
-// program's own strict decoder, PNG, JPEG and GIF through their own
-// libraries, every other format through Qt's image readers (after the
-// table's check, for PBM, PGM, PPM and X bitmaps), where any warning during
-// the read fails it. Throws TUserError with the reason, without naming the
+// the table of formats (formats/picture_formats.h): bitmaps, PBM, PGM and
+// PPM through the program's own strict decoders, PNG, JPEG and GIF through
+// their own libraries, every other format through Qt's image readers (after
+// the table's check, for X bitmaps, XPMs and icons), where any warning
+// during the read fails it. Throws TUserError with the reason, without naming the
 // file, when the file cannot be read, is no picture, is damaged or ends early
 // (nothing is ever filled in), or has more than kMaxPicturePixels pixels;
 // sizes are checked before the pixels are read. Any other exception is a

@@ -63,6 +63,8 @@ public:
 
     // As TByteSource::Read.
     std::size_t Read(void* buffer, std::size_t size);
+    // The bytes read from the source and not yet handed out.
+    std::size_t Buffered() const { return end_ - begin_; }
 
 private:
     TByteSource& source_;

@@ -23,12 +23,13 @@
 // unchanged; any other exception is a fault of the program, never a reason.
 // Colours become 24-bit as Qt's readers made them: transparency laid over
 // white with straight alpha, v' = (v a + 255 (255 - a) + 127) / 255 per
-// channel; grey and palettes expanded; 16-bit channels rounded to 8 bits.
+// channel; grey and palettes expanded; 16-bit channels (and a PGM's or
+// PPM's samples of any other largest value) rounded to the nearest 8 bits.
 //
 // A check reads a whole file that Qt's readers will decode and throws
-// TUserError for what those readers would let pass without a word (a
-// sample they wrap round, data they leave white). It says nothing of what it
-// does not understand: the reader judges that.
+// TUserError for what those readers would let pass without a word (a colour
+// they cannot parse, data they leave white). It says nothing of what it does
+// not understand: the reader judges that.
 struct TPictureFormat {
     using TRecognise = bool (*)(std::span<const std::uint8_t> head);
     using TDecode = TPixelSurface (*)(TByteSource& source, const TDecodeLimits& limits);

@@ -9,55 +9,9 @@
 
 #include "formats/format_detail.h"
 #include "formats/picture_formats.h"
+#include "formats/plain_text.h"
 
 namespace {
-
-// The file's characters, less white space and comments, one at a time.
-class TPlainText {
-public:
-    explicit TPlainText(TByteSource& source) : reader_(source) {}
-    TPlainText(const TPlainText&) = delete;
-    TPlainText& operator=(const TPlainText&) = delete;
-
-    // The next character that is not white space or comment; false at the end.
-    bool Char(std::uint8_t& c) {
-        while (Peek(c)) {
-            if (IsSpace(c)) {
-                Take();
-            } else if (c == '#') {
-                while (Peek(c) && c != '\n' && c != '\r') Take();
-            } else {
-                Take();
-                return true;
-            }
-        }
-        return false;
-    }
-    // The next decimal number, ended by white space, a comment or the end;
-    // false where there is none.
-    bool Number(std::uint64_t& value) {
-        std::uint8_t c = 0;
-        if (!Char(c) || !IsDigit(c)) return false;
-        value = c - '0';
-        while (Peek(c) && IsDigit(c)) {
-            Take();
-            value = std::min<std::uint64_t>(value * 10 + (c - '0'), 1ull << 40);  // too large either way; no overflow
-        }
-        return !Peek(c) || IsSpace(c) || c == '#';
-    }
-
-private:
-    bool Peek(std::uint8_t& c) {
-        if (!peeked_) peeked_ = reader_.Read(&next_, 1) == 1;
-        c = next_;
-        return peeked_;
-    }
-    void Take() { peeked_ = false; }
-
-    TBufferedReader reader_;
-    std::uint8_t next_ = 0;
-    bool peeked_ = false;
-};
 
 // "P1" and white space: "P1" alone is a fragment of something else.
 bool LooksLikePlainPbm(std::span<const std::uint8_t> head) {

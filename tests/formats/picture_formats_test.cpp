@@ -139,7 +139,7 @@ TEST(PictureDecoders, AFileCutAnywhereIsRefusedOrTheSamePicture) {
         // Only closing marks may go missing: a PNG's last chunk, a GIF's last byte.
         EXPECT_GE(refused + 12, bytes.size());
     }
-    EXPECT_GE(files, 10);  // bitmaps, PNGs, JPEGs and GIFs
+    EXPECT_GE(files, 10);  // bitmaps, PNGs, JPEGs, GIFs, PBMs, PGMs and PPMs
 }
 
 // Every decoder refuses a picture one pixel over the limit in the same words,
@@ -170,7 +170,7 @@ TEST(PictureDecoders, SayAPictureIsTooLargeInOneWording) {
             EXPECT_TRUE(e.what() == w + " x " + h + limit || e.what() == h + " x " + w + limit) << e.what();
         }
     }
-    EXPECT_EQ(formats.size(), 4u);  // bitmap, PNG, JPEG, GIF
+    EXPECT_EQ(formats.size(), 5u);  // bitmap, PNG, JPEG, GIF, PBM/PGM/PPM
 }
 
 // Bytes in memory whose reading fails at the first read that passes `after`
@@ -217,7 +217,7 @@ TEST(PictureDecoders, PassOnWhatTheirSourceThrows) {
             }
         }
     }
-    EXPECT_EQ(formats.size(), 4u);
+    EXPECT_EQ(formats.size(), 5u);
 }
 
 // A file that shrinks while it is read: its size, told at the start, is
