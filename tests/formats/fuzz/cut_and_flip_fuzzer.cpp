@@ -57,26 +57,29 @@ std::optional<TPixelSurface> Read(const QByteArray& bytes) {
 }
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 const TPictureFormat* FormatOfBytes(std::span<const std::uint8_t> bytes) {
     return FormatOf(bytes.first(std::min(bytes.size(), kFormatHeadBytes)));
 }
 
 // A plain PGM or PPM has no closing mark: cut inside its last number it is
-// another picture that is just as valid ("255" cut to "25"), and may be read.
-bool SplitsThePlainNetpbmsLastNumber(std::span<const std::uint8_t> whole, std::size_t size) {
+// another picture that is just as valid ("255" cut to "25"), which differs
+// in its last pixel only, and may be read.
+bool CutInsideThePlainNetpbmsLastSample(std::span<const std::uint8_t> whole, std::size_t size, const TPixelSurface& picture,
+                                        const TPixelSurface& cut) {
     if (whole.size() < 2 || whole[0] != 'P' || (whole[1] != '2' && whole[1] != '3')) return false;
     if (size == 0 || size >= whole.size() || !IsDigit(whole[size - 1]) || !IsDigit(whole[size])) return false;
-    std::size_t p = size;
-    while (p < whole.size() && IsDigit(whole[p])) ++p;
-    while (p < whole.size() && IsSpace(whole[p])) ++p;
-    return p == whole.size();
+    if (cut.Width() != picture.Width() || cut.Height() != picture.Height()) return false;
+    const int lastX = picture.Width() - 1, lastY = picture.Height() - 1;
+    for (int y = 0; y <= lastY; ++y)
+        for (int x = 0; x <= lastX; ++x)
+            if ((x != lastX || y != lastY) && cut.Pixel(x, y) != picture.Pixel(x, y)) return false;
+    return true;
 }
 
 void CheckCut(std::span<const std::uint8_t> whole, const TPixelSurface& picture, std::size_t size) {
     const std::optional<TPixelSurface> cut = Read(Bytes(whole.first(size)));
-    if (!cut || SamePicture(*cut, picture) || SplitsThePlainNetpbmsLastNumber(whole, size)) return;
+    if (!cut || SamePicture(*cut, picture) || CutInsideThePlainNetpbmsLastSample(whole, size, picture, *cut)) return;
     std::abort();  // a cut file read as another picture: something missing was made up
 }
 
