@@ -67,9 +67,9 @@ private slots:
     void aFileUrlGivesItsNamesBytes_data() {
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Latin-1") << QUrl("file:///tmp/caf%E9.pbm") << QByteArray("/tmp/caf\xe9.pbm");
-        QTest::newRow("UTF-8 and a space") << QUrl("file:///tmp/caf%C3%A9%20x.pbm") << QByteArray("/tmp/caf\xc3\xa9 x.pbm");
-        QTest::newRow("a percent sign") << QUrl("file:///tmp/100%25.png") << QByteArray("/tmp/100%.png");
+        QTest::newRow("Latin-1") << QUrl("file:///pictures/caf%E9.pbm") << QByteArray("/pictures/caf\xe9.pbm");
+        QTest::newRow("UTF-8 and a space") << QUrl("file:///pictures/caf%C3%A9%20x.pbm") << QByteArray("/pictures/caf\xc3\xa9 x.pbm");
+        QTest::newRow("a percent sign") << QUrl("file:///pictures/100%25.png") << QByteArray("/pictures/100%.png");
         QTest::newRow("another host") << QUrl("file://host/share/a.png") << QByteArray("//host/share/a.png");
     }
     void aFileUrlGivesItsNamesBytes() {

@@ -19,7 +19,7 @@ using TRows = std::vector<TBytes>;
 
 // A bitmap as a test states it. Rows are top to bottom, each without its
 // padding; the file gets them in the order its height's sign says.
-struct TBitmapSpec {
+struct THandMadeBitmap {
     int width = 0;
     int bits = 24;
     TRows rows;
@@ -40,34 +40,34 @@ void AppendU32(TBytes& b, std::uint32_t v) {
 // Padding is 0xEE, never 0: a decoder that reads it as pixels shows.
 constexpr std::uint8_t kPadding = 0xEE;
 
-TBytes Build(const TBitmapSpec& spec, bool topDown = false) {
-    const auto rowBytes = static_cast<std::size_t>((spec.width * spec.bits + 31) / 32 * 4);
-    const auto height = static_cast<std::int32_t>(spec.rows.size());
-    TBytes b(14 + spec.infoSize, 0);
+TBytes Build(const THandMadeBitmap& bitmap, bool topDown = false) {
+    const auto rowBytes = static_cast<std::size_t>((bitmap.width * bitmap.bits + 31) / 32 * 4);
+    const auto height = static_cast<std::int32_t>(bitmap.rows.size());
+    TBytes b(14 + bitmap.infoSize, 0);
     b[0] = 'B', b[1] = 'M';
-    PutU32(b, 14, spec.infoSize);
-    PutU32(b, 18, static_cast<std::uint32_t>(spec.width));
+    PutU32(b, 14, bitmap.infoSize);
+    PutU32(b, 18, static_cast<std::uint32_t>(bitmap.width));
     PutU32(b, 22, static_cast<std::uint32_t>(topDown ? -height : height));
     b[26] = 1;
-    b[28] = static_cast<std::uint8_t>(spec.bits);
-    PutU32(b, 30, spec.compression);
-    PutU32(b, 34, static_cast<std::uint32_t>(rowBytes * spec.rows.size()));
+    b[28] = static_cast<std::uint8_t>(bitmap.bits);
+    PutU32(b, 30, bitmap.compression);
+    PutU32(b, 34, static_cast<std::uint32_t>(rowBytes * bitmap.rows.size()));
     // A full palette is stated as 0 colours, the others by their count.
-    const bool fullPalette = spec.bits <= 8 && spec.palette.size() == (1u << spec.bits);
-    PutU32(b, 46, fullPalette ? 0 : static_cast<std::uint32_t>(spec.palette.size()));
-    for (std::size_t i = 0; i < spec.masks.size(); ++i) {
-        if (spec.infoSize >= 52 + 4 * i) PutU32(b, 54 + 4 * i, spec.masks[i]);
-        else AppendU32(b, spec.masks[i]);
+    const bool fullPalette = bitmap.bits <= 8 && bitmap.palette.size() == (1u << bitmap.bits);
+    PutU32(b, 46, fullPalette ? 0 : static_cast<std::uint32_t>(bitmap.palette.size()));
+    for (std::size_t i = 0; i < bitmap.masks.size(); ++i) {
+        if (bitmap.infoSize >= 52 + 4 * i) PutU32(b, 54 + 4 * i, bitmap.masks[i]);
+        else AppendU32(b, bitmap.masks[i]);
     }
-    for (ColourValue c : spec.palette) {
+    for (ColourValue c : bitmap.palette) {
         b.push_back(static_cast<std::uint8_t>(c >> 16));
         b.push_back(static_cast<std::uint8_t>(c >> 8));
         b.push_back(static_cast<std::uint8_t>(c));
         b.push_back(0);
     }
     PutU32(b, 10, static_cast<std::uint32_t>(b.size()));
-    for (std::size_t r = 0; r < spec.rows.size(); ++r) {
-        const TBytes& row = spec.rows[topDown ? r : spec.rows.size() - 1 - r];
+    for (std::size_t r = 0; r < bitmap.rows.size(); ++r) {
+        const TBytes& row = bitmap.rows[topDown ? r : bitmap.rows.size() - 1 - r];
         TBytes stored(rowBytes, kPadding);
         std::copy(row.begin(), row.end(), stored.begin());
         b.insert(b.end(), stored.begin(), stored.end());
@@ -83,12 +83,12 @@ std::vector<std::vector<ColourValue>> Pixels(const TPixelSurface& s) {
     return rows;
 }
 
-// Decodes the spec bottom-up and top-down, and expects these pixels of both.
-void ExpectPixels(const TBitmapSpec& spec, const std::vector<std::vector<ColourValue>>& expected) {
+// Decodes the bitmap bottom-up and top-down, and expects these pixels of both.
+void ExpectPixels(const THandMadeBitmap& bitmap, const std::vector<std::vector<ColourValue>>& expected) {
     for (bool topDown : {false, true}) {
         SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
         try {
-            EXPECT_EQ(Pixels(DecodeBitmap(Build(spec, topDown))), expected);
+            EXPECT_EQ(Pixels(DecodeBitmap(Build(bitmap, topDown))), expected);
         } catch (const TUserError& e) {
             ADD_FAILURE() << "refused: " << e.what();
         }
@@ -102,7 +102,7 @@ constexpr ColourValue kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kGre
 TEST(BitmapDepths, ReadsEachDepthsBytesAsTheirPixels) {
     const struct {
         const char* name;
-        TBitmapSpec spec;
+        THandMadeBitmap bitmap;
         std::vector<std::vector<ColourValue>> pixels;
     } cases[] = {
         {"1 bit, palette of two stated as 0",
@@ -162,7 +162,7 @@ TEST(BitmapDepths, ReadsEachDepthsBytesAsTheirPixels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectPixels(c.spec, c.pixels);
+        ExpectPixels(c.bitmap, c.pixels);
     }
 }
 
@@ -199,62 +199,62 @@ TEST(BitmapDepths, PacksSubBytePixelsHighBitsFirstAtEveryWidth) {
         };
         for (std::size_t width = 1; width <= d.top.size(); ++width) {
             SCOPED_TRACE("bits " + std::to_string(d.bits) + ", width " + std::to_string(width));
-            const TBitmapSpec spec{.width = static_cast<int>(width),
+            const THandMadeBitmap bitmap{.width = static_cast<int>(width),
                                    .bits = d.bits,
                                    .rows = {pack(d.top, width), pack(d.bottom, width)},
                                    .palette = std::vector<ColourValue>(palette16.begin(), palette16.begin() + (1 << d.bits))};
-            ExpectPixels(spec, {colours(d.top, width), colours(d.bottom, width)});
+            ExpectPixels(bitmap, {colours(d.top, width), colours(d.bottom, width)});
         }
     }
 }
 
 TEST(BitmapDepths, RefusesDamagedAndUnsupportedOnesSayingWhy) {
-    const TBitmapSpec mono{.width = 3, .bits = 1, .rows = {{0b10100000}}, .palette = {kWhite, kBlack}};
-    const TBitmapSpec nibbles{.width = 3, .bits = 4, .rows = {{0x01, 0x20}}, .palette = {kWhite, kBlack, kRed}};
-    const TBitmapSpec fields{.width = 2, .bits = 16, .rows = {{0, 0, 0, 0}}, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}};
-    const TBitmapSpec fields32{.width = 1, .bits = 32, .rows = {{0, 0, 0, 0}}, .compression = 3,
+    const THandMadeBitmap mono{.width = 3, .bits = 1, .rows = {{0b10100000}}, .palette = {kWhite, kBlack}};
+    const THandMadeBitmap nibbles{.width = 3, .bits = 4, .rows = {{0x01, 0x20}}, .palette = {kWhite, kBlack, kRed}};
+    const THandMadeBitmap fields{.width = 2, .bits = 16, .rows = {{0, 0, 0, 0}}, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}};
+    const THandMadeBitmap fields32{.width = 1, .bits = 32, .rows = {{0, 0, 0, 0}}, .compression = 3,
                                .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, .infoSize = 108};
-    auto with = [](TBitmapSpec spec, auto change) {
-        change(spec);
-        return Build(spec);
+    auto with = [](THandMadeBitmap bitmap, auto change) {
+        change(bitmap);
+        return Build(bitmap);
     };
     const struct {
         const char* name;
         TBytes file;
         const char* reason;
     } cases[] = {
-        {"1 bit, index past a palette of one", with(mono, [](TBitmapSpec& s) { s.palette = {kWhite}; }),
+        {"1 bit, index past a palette of one", with(mono, [](THandMadeBitmap& s) { s.palette = {kWhite}; }),
          "a pixel uses colour 1 of a palette of 1"},
-        {"4 bits, index past a palette of two", with(nibbles, [](TBitmapSpec& s) { s.palette.pop_back(); }),
+        {"4 bits, index past a palette of two", with(nibbles, [](THandMadeBitmap& s) { s.palette.pop_back(); }),
          "a pixel uses colour 2 of a palette of 2"},
-        {"palette of more than 256", with(nibbles, [](TBitmapSpec& s) { s.palette.resize(257); }),
+        {"palette of more than 256", with(nibbles, [](THandMadeBitmap& s) { s.palette.resize(257); }),
          "a palette of 257 colours, more than a bitmap's 256"},
         {"palette running into the pixels", [&] { TBytes b = Build(nibbles); PutU32(b, 10, 54 + 8); return b; }(),
          "bit depth 4 needs a palette of 3 colours before the pixels at offset 62"},
-        {"no red", with(fields, [](TBitmapSpec& s) { s.masks[0] = 0; }), "the red mask is 0"},
-        {"green in two runs", with(fields, [](TBitmapSpec& s) { s.masks[1] = 0x0F0F; }), "the green mask 0x00000F0F is not one run of bits"},
-        {"blue past 16 bits", with(fields, [](TBitmapSpec& s) { s.masks[2] = 0x1F0000; }),
+        {"no red", with(fields, [](THandMadeBitmap& s) { s.masks[0] = 0; }), "the red mask is 0"},
+        {"green in two runs", with(fields, [](THandMadeBitmap& s) { s.masks[1] = 0x0F0F; }), "the green mask 0x00000F0F is not one run of bits"},
+        {"blue past 16 bits", with(fields, [](THandMadeBitmap& s) { s.masks[2] = 0x1F0000; }),
          "the blue mask 0x001F0000 reaches past the 16 bits of a pixel"},
-        {"red and green overlapping", with(fields, [](TBitmapSpec& s) { s.masks[1] = 0x0FE0; }),
+        {"red and green overlapping", with(fields, [](THandMadeBitmap& s) { s.masks[1] = 0x0FE0; }),
          "the red and green masks share bits (0x0000F800 and 0x00000FE0)"},
-        {"alpha over blue", with(fields32, [](TBitmapSpec& s) { s.masks[3] = 0x000000F0; }),
+        {"alpha over blue", with(fields32, [](THandMadeBitmap& s) { s.masks[3] = 0x000000F0; }),
          "the blue and alpha masks share bits (0x000000FF and 0x000000F0)"},
-        {"alpha in two runs", with(fields32, [](TBitmapSpec& s) { s.masks[3] = 0x81000000; }), "the alpha mask 0x81000000 is not one run"},
+        {"alpha in two runs", with(fields32, [](THandMadeBitmap& s) { s.masks[3] = 0x81000000; }), "the alpha mask 0x81000000 is not one run"},
         {"bit fields running into the pixels", [&] { TBytes b = Build(fields); PutU32(b, 10, 54 + 8); return b; }(),
          "its bit fields (12 bytes after the info header) run past the pixels at offset 62"},
-        {"bit fields on 8 bits", with(nibbles, [](TBitmapSpec& s) { s.bits = 8; s.rows = {{0, 1, 2}}; s.compression = 3; }),
+        {"bit fields on 8 bits", with(nibbles, [](THandMadeBitmap& s) { s.bits = 8; s.rows = {{0, 1, 2}}; s.compression = 3; }),
          "compression 3 (bit fields) is for 16 and 32 bits, not 8"},
-        {"RLE8", with(nibbles, [](TBitmapSpec& s) { s.bits = 8; s.rows = {{0, 1, 2}}; s.compression = 1; }),
+        {"RLE8", with(nibbles, [](THandMadeBitmap& s) { s.bits = 8; s.rows = {{0, 1, 2}}; s.compression = 1; }),
          "compression 1: RLE-compressed bitmaps are not supported"},
-        {"RLE4", with(nibbles, [](TBitmapSpec& s) { s.compression = 2; }), "compression 2: RLE-compressed bitmaps are not supported"},
-        {"JPEG inside", with(fields, [](TBitmapSpec& s) { s.bits = 24; s.compression = 4; s.masks = {}; }),
+        {"RLE4", with(nibbles, [](THandMadeBitmap& s) { s.compression = 2; }), "compression 2: RLE-compressed bitmaps are not supported"},
+        {"JPEG inside", with(fields, [](THandMadeBitmap& s) { s.bits = 24; s.compression = 4; s.masks = {}; }),
          "compression 4: a JPEG inside a bitmap is not supported"},
-        {"PNG inside", with(fields, [](TBitmapSpec& s) { s.bits = 24; s.compression = 5; s.masks = {}; }),
+        {"PNG inside", with(fields, [](THandMadeBitmap& s) { s.bits = 24; s.compression = 5; s.masks = {}; }),
          "compression 5: a PNG inside a bitmap is not supported"},
-        {"OS/2 Huffman", with(mono, [](TBitmapSpec& s) { s.compression = 3; s.infoSize = 64; }),
+        {"OS/2 Huffman", with(mono, [](THandMadeBitmap& s) { s.compression = 3; s.infoSize = 64; }),
          "compression 3 (OS/2 Huffman or run-length coding) is not supported"},
-        {"CMYK", with(fields, [](TBitmapSpec& s) { s.bits = 32; s.compression = 11; s.masks = {}; }), "compression 11 is not supported"},
-        {"2 bits", with(mono, [](TBitmapSpec& s) { s.bits = 2; s.palette.resize(4); }),
+        {"CMYK", with(fields, [](THandMadeBitmap& s) { s.bits = 32; s.compression = 11; s.masks = {}; }), "compression 11 is not supported"},
+        {"2 bits", with(mono, [](THandMadeBitmap& s) { s.bits = 2; s.palette.resize(4); }),
          "bit depth 2, only 1, 4, 8, 16, 24 and 32 are supported"},
         {"1 bit, last byte missing", [&] { TBytes b = Build(mono); b.pop_back(); return b; }(), "truncated pixel data"},
         {"16 bits, last byte missing", [&] { TBytes b = Build(fields); b.pop_back(); return b; }(), "truncated pixel data"},
