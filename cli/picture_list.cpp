@@ -123,14 +123,14 @@ QByteArray ReadList(const QString& file) {
 
 bool IsFolder(const QString& name) {
     struct stat info {};
-    return name != "-" && stat(FileNameBytes(name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(FileNameBytes(name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 QStringList WithFoldersExpanded(const QStringList& names) {
     QStringList expanded;
     for (const QString& name : names) {
         // A folder named is searched even through a link: the user named it.
-        if (IsFolder(name) && CanList(FileNameBytes(name))) AddBeneath(name, expanded);
+        if (name != "-" && IsFolder(name) && CanList(FileNameBytes(name))) AddBeneath(name, expanded);
         else expanded.append(name);
     }
     return expanded;
@@ -140,7 +140,7 @@ TPixelSurface ReadListedPicture(const QString& name, bool recursive) {
     try {
         return ReadNamedPicture(name);
     } catch (const TUserError& e) {
-        if (!IsFolder(name)) throw;
+        if (name == "-" || !IsFolder(name)) throw;
         throw TUserError(recursive ? "it is a folder that cannot be listed"
                                    : std::string(e.what()) + " (--recursive searches the files beneath it)");
     }
