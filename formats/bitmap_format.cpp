@@ -160,8 +160,9 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
         const std::span<const std::uint8_t> fields = maskBytes > 0 ? std::span(after) : std::span(laterInfo);
         std::array<std::uint32_t, 4> masks{ReadU32(fields, 0), ReadU32(fields, 4), ReadU32(fields, 8), 0};
         if (fields.size() >= 16 && (compression == kAlphaBitFields || infoSize >= kAlphaInHeader)) masks[3] = ReadU32(fields, 12);
-        pixels.masked = true;
         pixels.masks = MasksOf(masks, bits);
+        // The masks most writers state are the plain layout, read faster so.
+        pixels.masked = masks != std::array<std::uint32_t, 4>{0x00FF0000, 0x0000FF00, 0x000000FF, 0} || bits != 32;
     } else if (bits == 16) {
         pixels.masked = true;
         pixels.masks = MasksOf(kBitmapMasks555, bits);
