@@ -16,14 +16,15 @@ int main(int argc, char** argv) try {
     OpenClosedStandardStreams();
     QCoreApplication::setApplicationName("blacksquares");
     QCoreApplication::setApplicationVersion(BLACKSQUARES_VERSION);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     // --find and --save open no window: they need no display.
-    const std::unique_ptr<QCoreApplication> app = AsksForNoWindow(arguments)
+    const std::unique_ptr<QCoreApplication> app = AsksForNoWindow(ArgumentsOf(argc, argv))
                                                       ? std::make_unique<QCoreApplication>(argc, argv)
                                                       : std::make_unique<QApplication>(argc, argv);
     QString error;
-    const std::optional<TCommandLine> options = ParseCommandLine(app->arguments(), error);
+    // What is left once Qt has taken its own options out of argv, each name
+    // kept byte for byte (Qt's arguments() would make bytes that are no UTF-8
+    // U+FFFD).
+    const std::optional<TCommandLine> options = ParseCommandLine(ArgumentsOf(argc, argv), error);
     if (!options) {
         PrintErrorLine(stderr, error);
         return 2;

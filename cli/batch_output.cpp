@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/lists/position_list.h"
+#include "files/file_name_bytes.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ private:
     bool ok_ = true;
 };
 
-// A JSON string: QString gives valid UTF-8, but a reason may come from
-// elsewhere; anything that is not UTF-8 becomes U+FFFD rather than broken JSON.
+// A JSON string: names are made valid UTF-8 (ReversibleFileName), but a
+// reason may come from elsewhere; anything that is not UTF-8 becomes U+FFFD
+// rather than broken JSON.
 std::string JsonString(const std::string& text) {
     return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -56,7 +58,7 @@ std::string JsonString(const std::string& text) {
 
 bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write) {
     if (!report.error.empty()) return true;
-    const std::string prefix = named ? report.name.toStdString() + ':' : std::string();
+    const std::string prefix = named ? ShownFileName(report.name).toStdString() + ':' : std::string();
     TPieces out(write);
     for (const TCorner c : report.squares) out.Add(prefix).Add(FormatPosition(c.x, c.y)).Add("\n");
     return out.Finish();
@@ -65,7 +67,7 @@ bool PlainReport(const TPictureReport& report, bool named, const TWriteText& wri
 // Each position "x,y" is already the row's two number fields.
 bool CsvReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
     if (!report.error.empty()) return true;
-    const std::string name = CsvField(report.name.toStdString()) + ',';
+    const std::string name = CsvField(ReversibleFileName(report.name).toStdString()) + ',';
     TPieces out(write);
     for (const TCorner c : report.squares) out.Add(name).Add(FormatPosition(c.x, c.y)).Add("\r\n");
     return out.Finish();
@@ -75,7 +77,7 @@ bool CsvReport(const TPictureReport& report, bool /*named*/, const TWriteText& w
 // gives, so that the array of squares is never built as a document.
 bool JsonReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
     TPieces out(write);
-    out.Add("{\"picture\":").Add(JsonString(report.name.toStdString()));
+    out.Add("{\"picture\":").Add(JsonString(ReversibleFileName(report.name).toStdString()));
     if (!report.error.empty()) return out.Add(",\"error\":").Add(JsonString(report.error)).Add("}\n").Finish();
     out.Add(",\"width\":").Add(std::to_string(report.width)).Add(",\"height\":").Add(std::to_string(report.height));
     out.Add(",\"squares\":[");

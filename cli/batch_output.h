@@ -29,6 +29,9 @@ using TWriteText = std::function<bool(std::string_view text)>;
 //          format's header row "picture,x,y\r\n";
 //   json   one line {"picture":NAME,"width":W,"height":H,"squares":[[x,y],...]},
 //          or {"picture":NAME,"error":REASON} for a picture not read.
+// A name's bytes that are no UTF-8 are written \xhh: as they are shown in
+// plain (ShownFileName), and in csv and json with each backslash doubled
+// besides (ReversibleFileName), so that the file's name can be had back.
 // A failed picture gives nothing in plain and csv: its line goes to standard
 // error only. Gives back false when a write failed.
 bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -164,7 +163,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     if (options.recursive) names = WithFoldersExpanded(names);
     std::vector<TMarkedPage> pages;
     if (!options.marked.isEmpty()) {
-        if (!QFileInfo(options.marked).isDir()) {
+        if (!IsFolder(options.marked)) {
             PrintErrorLine(err, FileFailure(options.marked, "no such folder for the marked pages"));
             return 1;
         }

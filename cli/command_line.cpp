@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <limits>
 
+#include "files/file_name_bytes.h"
 #include "files/picture_writer.h"
 #include "files/save_formats.h"
 
@@ -155,6 +156,12 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
 }
 
 }  // namespace
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << FileNameFromBytes(QByteArray(argv[i]));
+    return arguments;
+}
 
 std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
     QCommandLineParser parser;

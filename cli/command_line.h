@@ -57,6 +57,10 @@ struct TCommandLine {
     bool Windowless() const { return find || !save.isEmpty(); }
 };
 
+// The arguments of main, each kept byte for byte (FileNameFromBytes): a
+// file's name that is no UTF-8 still names that file.
+QStringList ArgumentsOf(int argc, char** argv);
+
 // Parses arguments (the program's name first). Gives back the options, or
 // sets error to one line saying what is wrong with them. Qt's own options
 // (-platform, -display...) are accepted and ignored: QApplication takes them

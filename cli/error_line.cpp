@@ -2,10 +2,12 @@
 
 #include <QDir>
 
+#include "files/file_name_bytes.h"
+
 QString OneLine(const QString& text) {
     QString line;
     line.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : ShownFileName(text)) {
         const char16_t u = c.unicode();
         if (u == '\n') line += "\\n";
         else if (u == '\r') line += "\\r";

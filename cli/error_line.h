@@ -8,7 +8,8 @@
 // whatever TEXT holds. A file name may hold a line break or a terminal's
 // escape sequence; control characters are written as \n, \r, \t, \xHH or
 // \uHHHH instead, so that every failure stays one line a script can read
-// and nothing in a name can drive the terminal.
+// and nothing in a name can drive the terminal. A name's bytes that are no
+// UTF-8 are written \xhh (ShownFileName).
 void PrintErrorLine(std::FILE* stream, const QString& text);
 
 // "NAME: REASON" for a failure about the file at path, its name in the

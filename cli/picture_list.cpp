@@ -1,12 +1,10 @@
 #include "cli/picture_list.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "core/picture/user_error.h"
+#include "files/file_name_bytes.h"
 #include "files/picture_input.h"
 
 namespace {
@@ -50,21 +49,40 @@ QByteArray ReadAll(int fd) {
     return bytes;
 }
 
+// The names in folder, as bytes: Qt would make those that are no UTF-8
+// U+FFFD, naming files that do not exist. Nothing when it cannot be listed.
+std::vector<QByteArray> EntriesOf(const QByteArray& folder) {
+    std::vector<QByteArray> entries;
+    DIR* dir = opendir(folder.constData());
+    if (!dir) return entries;
+    while (const dirent* entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") entries.push_back(name);
+    }
+    closedir(dir);
+    return entries;
+}
+
+bool CanList(const QByteArray& folder) { return access(folder.constData(), R_OK | X_OK) == 0; }
+
 void AddBeneath(const QString& folder, QStringList& names) {
-    QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                    QDir::Unsorted);
+    const QByteArray folderBytes = FileNameBytes(folder);
+    std::vector<QByteArray> entries = EntriesOf(folderBytes);
     // Byte order, not the locale's: the same tree gives the same order on every machine.
-    std::vector<std::pair<QByteArray, QFileInfo>> sorted;
-    sorted.reserve(static_cast<std::size_t>(entries.size()));
-    for (const QFileInfo& entry : entries) sorted.emplace_back(QFile::encodeName(entry.fileName()), entry);
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, entry] : sorted) {
-        const QString path = dir.filePath(entry.fileName());
-        if (entry.isSymLink()) {
-            if (!entry.isDir()) names.append(path);  // a link to a folder is not followed
-        } else if (entry.isDir()) {
-            if (entry.isReadable() && entry.isExecutable()) AddBeneath(path, names);
+    std::sort(entries.begin(), entries.end());
+    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const QByteArray& entry : entries) {
+        const QString path = prefix + FileNameFromBytes(entry);
+        const QByteArray bytes = FileNameBytes(path);
+        struct stat link {}, target {};
+        if (lstat(bytes.constData(), &link) != 0) {
+            names.append(path);  // gone meanwhile: its reading says so
+        } else if (S_ISLNK(link.st_mode)) {
+            // A link to a folder is not followed; one to a file is taken,
+            // a broken one too, so that its reading names it as a failure.
+            if (stat(bytes.constData(), &target) != 0 || !S_ISDIR(target.st_mode)) names.append(path);
+        } else if (S_ISDIR(link.st_mode)) {
+            if (CanList(bytes)) AddBeneath(path, names);
             else names.append(path);  // its reading says it is a folder that cannot be listed
         } else {
             names.append(path);  // reading refuses what is not a regular file, FIFOs included, without waiting
@@ -80,7 +98,7 @@ QStringList NamesInList(const QByteArray& bytes, bool nul) {
     QStringList names;
     for (const QByteArray& name : bytes.split(end)) {
         if (name.isEmpty()) continue;
-        const QString decoded = QFile::decodeName(name);
+        const QString decoded = FileNameFromBytes(name);
         names.append(decoded == "-" ? QStringLiteral("./-") : decoded);
     }
     return names;
@@ -89,7 +107,7 @@ QStringList NamesInList(const QByteArray& bytes, bool nul) {
 QByteArray ReadList(const QString& file) {
     if (file == "-") return ReadAll(STDIN_FILENO);
     // Not blocking while opening: a FIFO with no writer would wait for one.
-    const TOwnedFd fd(open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const TOwnedFd fd(open(FileNameBytes(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) throw TUserError(errno == ENOENT ? std::string("no such file") : ErrnoText());
     struct stat info {};
     if (fstat(fd.Get(), &info) != 0) throw TUserError(ErrnoText());
@@ -103,12 +121,16 @@ QByteArray ReadList(const QString& file) {
     return ReadAll(fd.Get());
 }
 
+bool IsFolder(const QString& name) {
+    struct stat info {};
+    return stat(FileNameBytes(name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 QStringList WithFoldersExpanded(const QStringList& names) {
     QStringList expanded;
     for (const QString& name : names) {
-        const QFileInfo info(name);
         // A folder named is searched even through a link: the user named it.
-        if (name != "-" && info.isDir() && info.isReadable() && info.isExecutable()) AddBeneath(name, expanded);
+        if (name != "-" && IsFolder(name) && CanList(FileNameBytes(name))) AddBeneath(name, expanded);
         else expanded.append(name);
     }
     return expanded;
@@ -118,7 +140,7 @@ TPixelSurface ReadListedPicture(const QString& name, bool recursive) {
     try {
         return ReadNamedPicture(name);
     } catch (const TUserError& e) {
-        if (name == "-" || !QFileInfo(name).isDir()) throw;
+        if (name == "-" || !IsFolder(name)) throw;
         throw TUserError(recursive ? "it is a folder that cannot be listed"
                                    : std::string(e.what()) + " (--recursive searches the files beneath it)");
     }

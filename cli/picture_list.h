@@ -32,6 +32,9 @@ QByteArray ReadList(const QString& file);
 // listed stays as itself, for its reading to fail with the reason.
 QStringList WithFoldersExpanded(const QStringList& names);
 
+// True if name is a folder, through links.
+bool IsFolder(const QString& name);
+
 // ReadNamedPicture, but a folder is refused with what to do about it:
 // without recursive, that --recursive searches it; with it, that it cannot
 // be listed (WithFoldersExpanded left it). Throws TUserError as

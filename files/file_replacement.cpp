@@ -1,6 +1,5 @@
 #include "files/file_replacement.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
@@ -16,6 +15,7 @@
 #include <atomic>
 
 #include "core/picture/user_error.h"
+#include "files/file_name_bytes.h"
 #include "formats/file_kind.h"
 
 namespace {
@@ -190,7 +190,7 @@ QString WriteFailureReason(int error) {
 }
 
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNameBytes(path);
     const QByteArray target = FinalTarget(name);
     const bool throughLink = target != name;
     const std::optional<mode_t> oldMode = RegularFileMode(target, throughLink);

@@ -19,6 +19,7 @@
 
 #include "core/picture/over_white.h"
 #include "core/picture/user_error.h"
+#include "files/file_name_bytes.h"
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
 #include "formats/picture_formats.h"
@@ -107,7 +108,7 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
 }
 
 TPixelSurface ReadPictureFile(const QString& path, TWorkProgress* progress) {
-    TRegularFile file(QFile::encodeName(path).toStdString());
+    TRegularFile file(FileNameBytes(path).toStdString());
     std::uint8_t head[kFormatHeadBytes] = {};
     ssize_t got = 0;
     do got = ::pread(file.Descriptor(), head, sizeof head, 0);

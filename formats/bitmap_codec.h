@@ -6,11 +6,14 @@
 
 #include "core/picture/pixel_surface.h"
 
-// Reads an uncompressed Windows bitmap file of 8 bits a pixel (a palette), 24
-// or 32 (the fourth byte unused) (info header of 40 bytes or a later
-// version, rows bottom-up or top-down, rows padded to four bytes),
-// as the bitmap row of the table of formats does. Throws TUserError naming
-// what is wrong with anything else; sizes that the file cannot back, above
+// Reads a Windows bitmap file as the bitmap row of the table of formats
+// does: palettes of 1, 4 and 8 bits, 16 bits (5-5-5, or bit fields), 24
+// bits, and 32 bits (the fourth byte unused, or bit fields, whose alpha is
+// laid over white unless it is 0 throughout); an info header of 40 bytes
+// or a later version, rows bottom-up or top-down, padded to four bytes.
+// Throws TUserError naming what is wrong with anything else (compression,
+// an index beyond the palette, masks that are empty, overlap or are not one
+// run of bits); sizes that the file cannot back, above
 // TPixelSurface::kMaxSide or of more than maxPixels pixels are refused before
 // anything is allocated.
 TPixelSurface DecodeBitmap(std::span<const std::uint8_t> file, std::uint64_t maxPixels = UINT64_MAX);

@@ -45,8 +45,9 @@ struct TPictureFormat {
     const char* fallbackExtension;
 };
 
-// How many of a file's first bytes FormatOf needs to tell every format.
-inline constexpr std::size_t kFormatHeadBytes = 64;
+// How many of a file's first bytes FormatOf needs to tell every format: an
+// X bitmap's size may follow up to 4 KiB of comments.
+inline constexpr std::size_t kFormatHeadBytes = 4096;
 
 // Every row, in the order their recognise is tried.
 std::span<const TPictureFormat* const> PictureFormats();

@@ -14,6 +14,7 @@
 
 #include "window/image_view.h"
 #include "window/long_work.h"
+#include "files/file_name_bytes.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
 #include "files/picture_writer.h"
@@ -55,7 +56,7 @@ bool TPictureCommands::StartOpening(const QString& path, std::function<void()> s
     if (!failed) {
         failed = [this, path](const QString& reason) { ShowError(tr("Cannot open the picture"), path, reason); };
     }
-    const QString title = QFileInfo(path).fileName();
+    const QString title = ShownFileName(QFileInfo(path).fileName());
     auto job = [this, path, title, blackBelow = blackBelow_, shown, atStart](TWorkProgress& progress) -> TLongWork::TApply {
         // unreadable, no picture, too large, out of memory: TLongWork passes the reason on
         auto picture = std::make_shared<TPixelSurface>(atStart ? ReadNamedPicture(path, &progress)  // "-": standard input
@@ -140,7 +141,7 @@ void TPictureCommands::AskToSave() {
 
 void TPictureCommands::ShowError(const QString& what, const QString& path, const QString& reason) {
     auto* box = new QMessageBox(QMessageBox::Warning, what,
-                                QString("%1: %2").arg(QDir::toNativeSeparators(path), reason), QMessageBox::Ok, window_);
+                                QString("%1: %2").arg(ShownFileName(QDir::toNativeSeparators(path)), reason), QMessageBox::Ok, window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -158,7 +159,7 @@ bool TPictureCommands::eventFilter(QObject* watched, QEvent* event) {
         if (urls.isEmpty() || work_->Busy()) return true;
         drop->acceptProposedAction();
         if (urls.front().isLocalFile())
-            Open(urls.front().toLocalFile());
+            Open(FileNameOfUrl(urls.front()));
         else
             ShowError(tr("Cannot open the picture"), urls.front().toDisplayString(), tr("only files can be opened"));
         return true;

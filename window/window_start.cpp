@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "core/search/random_source.h"
+#include "files/file_name_bytes.h"
 #include "window/Unit1.h"
 #include "window/image_view.h"
 #include "window/picture_commands.h"
@@ -14,7 +15,7 @@ void StartWindow(TForm1& form, const TWindowStart& options, std::function<void(c
     if (!options.picture.isEmpty()) {
         // Nothing to show until the picture is read: not the built-in one.
         form.Image1->SetPicture(TPixelSurface(0, 0));
-        form.setWindowTitle(QFileInfo(options.picture).fileName());
+        form.setWindowTitle(ShownFileName(QFileInfo(options.picture).fileName()));
         form.Pictures->OpenAtStart(options.picture, [&form, place] { form.PlaceSquares(place); }, std::move(unreadable));
         return;
     }

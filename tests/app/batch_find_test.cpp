@@ -437,7 +437,8 @@ private slots:
     }
 
     // A name that is no UTF-8 still gives valid JSON (the bytes that are no
-    // UTF-8 become U+FFFD), and the picture counts as failed.
+    // UTF-8 written \xhh, as a backslash and the byte's two hex digits), and
+    // the picture, which does not exist, counts as failed.
     void namesThatAreNoUtf8GiveValidJson() {
         QProcess shell;
         shell.setWorkingDirectory(dir_.path());
@@ -450,7 +451,7 @@ private slots:
         QJsonParseError error;
         const QJsonObject first = QJsonDocument::fromJson(lines[0], &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(first.value("picture").toString(), QString("x\uFFFD.png"));
+        QCOMPARE(first.value("picture").toString(), QString("x\\xff.png"));
         QVERIFY(first.contains("error"));
         QVERIFY(QJsonDocument::fromJson(lines[1]).object().contains("squares"));
     }
