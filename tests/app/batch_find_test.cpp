@@ -507,12 +507,15 @@ private slots:
             QVERIFY(QFile::rename(folder.filePath("saved.png"), folder.filePath(names[i])));
         }
 
+        // CSV and JSON double a backslash, which escapes a byte that is no
+        // UTF-8 (\xhh): undoing that gives the name back.
+        const auto written = [](QString name) { return name.replace("\\", "\\\\"); };
         const TRun csv = Run(folder.path(), QStringList{"--find", "--format", "csv"} + names);
         QVERIFY2(csv.status == 0, csv.err);
         const std::optional<QList<QByteArrayList>> records = CsvRecords(csv.out);
         QVERIFY2(records, csv.out);
         QList<QByteArrayList> expected{{"picture", "x", "y"}};
-        for (int i = 0; i < names.size(); ++i) expected.append({names[i].toUtf8(), QByteArray::number(2 + i), "3"});
+        for (int i = 0; i < names.size(); ++i) expected.append({written(names[i]).toUtf8(), QByteArray::number(2 + i), "3"});
         QCOMPARE(*records, expected);
 
         const TRun json = Run(folder.path(), QStringList{"--find", "--format", "json"} + names);
@@ -525,7 +528,7 @@ private slots:
             QJsonParseError error;
             const QJsonObject object = QJsonDocument::fromJson(lines[i], &error).object();
             QVERIFY2(error.error == QJsonParseError::NoError, lines[i]);
-            QCOMPARE(object.value("picture").toString(), names[i]);
+            QCOMPARE(object.value("picture").toString(), written(names[i]));
             QCOMPARE(object.value("squares").toArray(), QJsonArray({QJsonArray{2 + i, 3}}));
         }
         QCOMPARE(lines.back(), QByteArray());
