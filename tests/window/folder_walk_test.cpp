@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,8 @@ class FolderWalkTest : public QObject {
 private slots:
     void initTestCase() {
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // A locale whose order of names is not the bytes' (the C locale's is).
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // Byte order puts "B.bmp" before "a.png", where the locale's order
         // would not; beside them: other types, a picture named in capitals,
         // and what is no picture of the folder.
@@ -108,6 +111,8 @@ private slots:
             {Qt::Key_PageDown, "g.PNG", 70, "Last picture in the folder"},
             {Qt::Key_PageUp, "f.jpg", 60, ""},
             {Qt::Key_PageUp, "c.pbm", 33, ""},
+            {Qt::Key_PageUp, "a.png", 50, ""},
+            {Qt::Key_PageDown, "c.pbm", 33, ""},
             {Qt::Key_PageDown, "f.jpg", 60, ""},
         };
         int n = 0;
