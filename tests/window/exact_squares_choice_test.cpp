@@ -33,6 +33,7 @@ void PickFromContextMenu(TForm1& form, const QString& text) {
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                     picked = true;
                 }
+            if (!picked) menu->close();  // not there: the test fails instead of waiting on the menu
         }
     });
     poll.start();
