@@ -19,11 +19,12 @@ class TPictureCommands;
 // step. Each opens as Open opens a picture: as long work, with Cancel, and a
 // picture that cannot be read is reported as Open reports it while the
 // shown one stays; the steps that follow pass over it, both ways, while
-// the folder's pictures are shown. At either end a step opens nothing and
-// says so for a moment over the picture: the walk does not wrap round, so
-// that the end of a folder is never mistaken for more of it. Disabled for
-// the built-in picture and standard input (no folder), and while long
-// work runs.
+// the folder's pictures are shown; a step cancelled leaves the walk where
+// it was, and the next one tries that picture again. At either end a step
+// opens nothing and says so for a moment over the picture: the walk does
+// not wrap round, so that the end of a folder is never mistaken for more
+// of it. Disabled for the built-in picture and standard input (no
+// folder), and while long work runs.
 //
 // Not copyable (a QObject).
 class TFolderWalk final : public QObject {
