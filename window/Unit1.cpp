@@ -11,7 +11,10 @@
 #include "core/search/square_finder.h"
 #include "core/search/square_placer.h"
 #include "formats/built_in_picture.h"
+#include "window/black_below_command.h"
 #include "window/cursor_positions.h"
+#include "window/exact_squares_choice.h"
+#include "window/folder_walk.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "window/memo.h"
@@ -89,6 +92,9 @@ void TForm1::BuildControls() {
     PictureArea = new TPictureArea(Image1, this);
     Work = new TLongWork(this);
     Pictures = new TPictureCommands(Image1, Work, this);
+    Walk = new TFolderWalk(Pictures, Work, PictureArea, this);
+    BlackBelow = new TBlackBelowCommand(Image1, Pictures, Work, this);
+    Exact = new TExactSquaresChoice(Image1);
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
@@ -136,7 +142,8 @@ void TForm1::Button2Click() {
                       const QString details = DescribeSearch(stats);
                       Button2->setToolTip(details);
                       Button2->setAccessibleDescription(details);
-                  }),
+                  },
+                  Exact->Chosen()),
         {});
 }
 

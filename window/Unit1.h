@@ -9,6 +9,9 @@
 #include "window/memo_position_list.h"
 
 class QPushButton;
+class TBlackBelowCommand;
+class TExactSquaresChoice;
+class TFolderWalk;
 class TImageView;
 class TLongWork;
 class TMemo;
@@ -51,6 +54,9 @@ public:
     TPictureArea* PictureArea = nullptr;   // where Image1 stands, its scrolling and zoom
     TLongWork* Work = nullptr;             // runs the long operations
     TPictureCommands* Pictures = nullptr;  // opening, saving and the built-in picture
+    TFolderWalk* Walk = nullptr;           // the next and previous picture of the folder
+    TBlackBelowCommand* BlackBelow = nullptr;  // black below a level, with its preview
+    TExactSquaresChoice* Exact = nullptr;  // whether a search lists exact squares only
     TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu

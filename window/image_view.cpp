@@ -51,6 +51,14 @@ void TImageView::SetPicture(TPixelSurface picture, TReducedCopies reduced) {
     update();
 }
 
+void TImageView::ReplacePixels(TPixelSurface picture, TReducedCopies reduced) {
+    picture_.SetChangeNotice(std::function<void(const TRect&)>());
+    picture_ = std::move(picture);
+    reduced_ = std::move(reduced);
+    Wrap();
+    update();
+}
+
 void TImageView::Wrap() {
     image_ = Wrapping(picture_.Words(), picture_.Width(), picture_.Height());
     levels_.clear();

@@ -45,6 +45,10 @@ public:
     // As above, with its reduced copies built already (off this thread).
     // REQUIRES: reduced was built from picture.
     void SetPicture(TPixelSurface picture, TReducedCopies reduced);
+    // Shows picture's pixels in place of the current ones, where they stand:
+    // the zoom and the outlines stay, as for a change painted in place.
+    // REQUIRES: picture has the current picture's size; reduced was built from it.
+    void ReplacePixels(TPixelSurface picture, TReducedCopies reduced);
 
     // Screen pixels per picture pixel, clamped to kMinZoom ... kMaxZoom and
     // to what a widget's size can hold. The view resizes to the zoomed picture.

@@ -6,9 +6,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QMimeData>
 #include <stdexcept>
 
@@ -20,6 +18,7 @@
 #include "files/picture_writer.h"
 #include "files/save_formats.h"
 #include "formats/built_in_picture.h"
+#include "window/readable_types.h"
 
 TPictureCommands::TPictureCommands(TImageView* view, TLongWork* work, QWidget* window)
     : QObject(window),
@@ -46,6 +45,13 @@ TPictureCommands::TPictureCommands(TImageView* view, TLongWork* work, QWidget* w
 
 bool TPictureCommands::Open(const QString& path) { return StartOpening(path, {}, {}, false); }
 
+bool TPictureCommands::OpenNoting(const QString& path, std::function<void()> failed) {
+    return StartOpening(path, {}, [this, path, failed = std::move(failed)](const QString& reason) {
+        ShowError(tr("Cannot open the picture"), path, reason);
+        if (failed) failed();
+    }, false);
+}
+
 void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed) {
     StartOpening(path, std::move(shown), std::move(failed), true);
 }
@@ -66,7 +72,7 @@ bool TPictureCommands::StartOpening(const QString& path, std::function<void()> s
         progress.ThrowIfCancelled();
         return [this, picture, reduced, title, shown, path] {
             view_->SetPicture(std::move(*picture), std::move(*reduced));
-            folder_ = path == "-" ? QString() : QFileInfo(path).absolutePath();
+            file_ = path == "-" ? QString() : QFileInfo(path).absoluteFilePath();
             emit pictureShown(title);
             if (shown) shown();
         };
@@ -97,7 +103,7 @@ void TPictureCommands::ShowBuiltIn() {
     TPixelSurface picture = BuiltInPicture();
     BlackenBelow(picture, blackBelow_);
     view_->SetPicture(std::move(picture));
-    folder_.clear();
+    file_.clear();
     emit pictureShown("Form1");
 }
 
@@ -105,21 +111,12 @@ void TPictureCommands::AskToOpen() {
     auto* dialog = new QFileDialog(window_, tr("Open picture"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    QStringList types;
-    for (const QByteArray& type : QImageReader::supportedMimeTypes()) types << QString::fromLatin1(type);
-    types.sort();
-    types.prepend("application/octet-stream");  // "All files"
-    dialog->setMimeTypeFilters(types);
+    dialog->setMimeTypeFilters(QStringList{"application/octet-stream"} + ReadableMimeTypes());  // "All files" first
     // First, and chosen: every type at once, from the same types' patterns.
-    QStringList patterns;
-    const QMimeDatabase mimes;
-    for (const QString& type : types.mid(1))
-        for (const QString& pattern : mimes.mimeTypeForName(type).globPatterns())
-            if (!patterns.contains(pattern)) patterns << pattern;
-    const QString all = tr("All pictures (%1)").arg(patterns.join(' '));
+    const QString all = tr("All pictures (%1)").arg(ReadablePatterns().join(' '));
     dialog->setNameFilters(QStringList{all} + dialog->nameFilters());
     dialog->selectNameFilter(all);
-    if (!folder_.isEmpty()) dialog->setDirectory(folder_);
+    if (!file_.isEmpty()) dialog->setDirectory(QFileInfo(file_).absolutePath());
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Open);
     dialog->open();  // the window stays responsive; the answer comes by signal
 }
@@ -132,7 +129,7 @@ void TPictureCommands::AskToSave() {
     // chosen filter's.
     dialog->setNameFilters(SaveDialogFilters());
     dialog->setDefaultSuffix(DefaultSaveSuffix());
-    if (!folder_.isEmpty()) dialog->setDirectory(folder_);
+    if (!file_.isEmpty()) dialog->setDirectory(QFileInfo(file_).absolutePath());
     connect(dialog, &QFileDialog::filterSelected, dialog,
             [dialog](const QString& filter) { dialog->setDefaultSuffix(SaveSuffixForFilter(filter)); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);

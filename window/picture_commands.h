@@ -32,10 +32,14 @@ public:
     // Pixels below level in red, green and blue alike become black in every
     // picture opened from now on (1: none).
     void SetBlackBelow(int level) { blackBelow_ = level; }
+    int BlackBelow() const { return blackBelow_; }
 
     // Each gives true when done or still running (its result shows when it
     // ends); false after showing why not, or while other work runs.
     bool Open(const QString& path);
+    // As Open; once a failure has been shown, failed runs too (not after a
+    // cancel, which leaves everything as it was).
+    bool OpenNoting(const QString& path, std::function<void()> failed);
     bool Save(const QString& path);
     void ShowBuiltIn();
     // As Open, for a window that has just appeared, of the picture named on
@@ -43,6 +47,10 @@ public:
     // shown once the picture is shown, and hands the reason it could not be
     // read to failed instead of showing a message.
     void OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString& reason)> failed);
+
+    // The shown picture's file, as an absolute path; empty for the built-in
+    // picture and standard input.
+    const QString& ShownFile() const { return file_; }
 
     QAction* OpenAction() const { return open_; }
     QAction* SaveAction() const { return save_; }
@@ -72,5 +80,5 @@ private:
     QAction* save_;
     QAction* builtIn_;
     int blackBelow_ = 1;
-    QString folder_;  // the shown picture's folder, where the dialogs start; empty: none
+    QString file_;  // the shown picture's file; its folder is where the dialogs start
 };

@@ -4,14 +4,16 @@
 
 #include <memory>
 
+#include "core/search/exact_squares.h"
 #include "window/found_lines.h"
 #include "window/memo_position_list.h"
 
-TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found) {
+TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found,
+                          bool exactOnly) {
     auto known = std::make_shared<std::vector<std::string>>();
     known->reserve(static_cast<std::size_t>(findList.Count()));
     for (int i = 0; i < findList.Count(); ++i) known->push_back(findList.Line(i));
-    return [&picture, &findList, edit, known, found = std::move(found)](TWorkProgress& progress) -> TLongWork::TResult {
+    return [&picture, &findList, edit, known, found = std::move(found), exactOnly](TWorkProgress& progress) -> TLongWork::TResult {
         // The list's lines compare as the text box's do for every line that
         // the search can add: position texts hold no letters.
         const int before = static_cast<int>(known->size());
@@ -21,6 +23,12 @@ TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findL
         std::vector<std::string> added;
         added.reserve(static_cast<std::size_t>(list.Count() - before));
         for (int i = before; i < list.Count(); ++i) added.push_back(list.Line(i));
+        // Filtered once the search is done, as --exact filters: a line left
+        // out only ever turned away the same line, inexact again.
+        if (exactOnly) {
+            KeepExactSquares(picture.View(), added);
+            stats->added = static_cast<std::int64_t>(added.size());
+        }
         // Hundreds of thousands of lines take the text box far longer than
         // the search: they go in slices, the window live between them.
         return std::shared_ptr<TSlicedApply>(std::make_shared<TFoundLines>(

@@ -23,11 +23,13 @@ class TMemoPositionList;
 // square out), then adds the lines that the search found to findList (shown
 // in edit) in slices, in order: exactly what a search straight into findList
 // would have added. Once they are all in, hands found the search's elapsed
-// text and figures.
+// text and figures. With exactOnly, only the squares that IsExactSquare
+// accepts are added (the figures count the lines added).
 // REQUIRES: picture stays unchanged and alive while the job runs; findList
 // follows edit, and both outlive the work.
 using TSearchFound = std::function<void(const std::string& elapsed, const TScanStats& stats)>;
-TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found);
+TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found,
+                          bool exactOnly = false);
 
 // Draws the corners of n squares for a picture of width x height as
 // PlaceRandomSquare would, in order, and hands them to drawn; fewer (none)

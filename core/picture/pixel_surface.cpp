@@ -90,8 +90,5 @@ void TPixelSurface::SetRow(int y, std::span<const ColourValue> colours) {
 
 void BlackenBelow(TPixelSurface& picture, int level) {
     if (level <= 1) return;  // only black itself is below 1
-    const auto below = static_cast<ColourValue>(level);
-    picture.FillWhere(
-        [below](ColourValue c) { return (c & 0xFF) < below && (c >> 8 & 0xFF) < below && (c >> 16 & 0xFF) < below; },
-        kBlack);
+    picture.FillWhere([level](ColourValue c) { return IsBelowLevel(c, level); }, kBlack);
 }

@@ -150,6 +150,13 @@ private:
     std::function<void(const TRect&)> notice_;
 };
 
+// True if colour's red, green and blue are all below level: the colours
+// that BlackenBelow makes black (black itself too, for any level).
+inline bool IsBelowLevel(ColourValue colour, int level) {
+    const auto below = static_cast<ColourValue>(level);
+    return (colour & 0xFF) < below && (colour >> 8 & 0xFF) < below && (colour >> 16 & 0xFF) < below;
+}
+
 // Makes every pixel whose red, green and blue are all below level black:
 // level 1 changes nothing, level 256 makes every pixel black.
 // REQUIRES: 1 <= level <= 256.

@@ -311,8 +311,9 @@ private slots:
         // Through the window, as a click from the X server comes.
         QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, form_->Image1->mapTo(form_.get(), QPoint(50, 50)));
         QTRY_COMPARE_WITH_TIMEOUT(items,
-                                  (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "", "Fit in window",
-                                               "Actual pixels", "Zoom in", "Zoom out", "Zoom: 100%"}),
+                                  (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "Next picture in folder",
+                                               "Previous picture in folder", "", "Black below…", "Exact squares only", "",
+                                               "Fit in window", "Actual pixels", "Zoom in", "Zoom out", "Zoom: 100%"}),
                                   kShowsWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("Form1"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Width(), 1041);

@@ -1,0 +1,158 @@
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "formats/bitmap_codec.h"
+#include "formats/built_in_picture.h"
+#include "tests/window/work_waits.h"
+#include "window/Unit1.h"
+#include "window/folder_walk.h"
+#include "window/image_view.h"
+#include "window/memo.h"
+#include "window/passing_note.h"
+#include "window/picture_commands.h"
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A white picture of this width: each picture of the folder is told by its width.
+void WritePicture(const QString& path, int width, const char* format) {
+    QImage image(width, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QVERIFY(image.save(path, format));
+}
+
+// The message box that a failure shows, closed once read; empty if none.
+QString TakeMessage(TForm1& form) {
+    QMessageBox* box = nullptr;
+    if (!QTest::qWaitFor([&] { return (box = form.findChild<QMessageBox*>()) && box->isVisible(); }, kShowsWithinMs)) return {};
+    const QString text = box->text();
+    box->close();
+    if (!QTest::qWaitFor([&] { return form.findChild<QMessageBox*>() == nullptr; }, kShowsWithinMs)) return "(box stays open)";
+    return text;
+}
+
+// One step of a walk: the key pressed, and what the window shows after it.
+struct TStep {
+    Qt::Key key;
+    QString title;  // the picture shown
+    int width;      // of that picture
+    QString said;   // the note at an end, the start of a failure's message, or nothing
+};
+
+}  // namespace
+
+class FolderWalkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // A locale whose order of names is not the bytes' (the C locale's is).
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // Byte order puts "B.bmp" before "a.png", where the locale's order
+        // would not; beside them: other types, a picture named in capitals,
+        // and what is no picture of the folder.
+        const QDir folder(dir_.path());
+        WritePicture(folder.filePath("B.bmp"), 40, "BMP");
+        WritePicture(folder.filePath("a.png"), 50, "PNG");
+        Write(folder.filePath("c.pbm"), "P1\n33 2\n" + QByteArray(66, '0') + "\n");
+        QVERIFY(folder.mkdir("d.png"));                            // a folder
+        Write(folder.filePath("e.gif"), QByteArray("GIF89a\x28\0\x28\0", 10));  // cut short
+        WritePicture(folder.filePath("f.jpg"), 60, "JPEG");
+        WritePicture(folder.filePath("g.PNG"), 70, "PNG");
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath("h.png")).constData(), 0600), 0);  // never waited on
+        Write(folder.filePath("notes.txt"), "not a picture\n");
+        WritePicture(folder.filePath("zz.data"), 80, "PNG");      // a picture, not named as one
+        WritePicture(folder.filePath(".hidden.png"), 90, "PNG");  // before them all, hidden
+    }
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QApplication::setActiveWindow(form_.get());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+    }
+    void cleanup() { form_.reset(); }
+
+    // From a.png back to the first picture, forward past a damaged one to
+    // the last, and back again: the damaged one said once, then passed over.
+    // The keys are pressed in a list, which leaves them to the window.
+    void stepsThroughTheFoldersPicturesInNameOrder() {
+        QVERIFY(form_->Pictures->Open(QDir(dir_.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        form_->Memo2->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
+        const QString found = form_->Memo2->toPlainText();
+        const QString damaged = QDir::toNativeSeparators(QDir(dir_.path()).filePath("e.gif")) + ": ";
+        const TStep steps[] = {
+            {Qt::Key_PageUp, "B.bmp", 40, ""},
+            {Qt::Key_PageUp, "B.bmp", 40, "First picture in the folder"},
+            {Qt::Key_PageDown, "a.png", 50, ""},
+            {Qt::Key_PageDown, "c.pbm", 33, ""},
+            {Qt::Key_PageDown, "c.pbm", 33, damaged},
+            {Qt::Key_PageDown, "f.jpg", 60, ""},
+            {Qt::Key_PageDown, "g.PNG", 70, ""},
+            {Qt::Key_PageDown, "g.PNG", 70, "Last picture in the folder"},
+            {Qt::Key_PageUp, "f.jpg", 60, ""},
+            {Qt::Key_PageUp, "c.pbm", 33, ""},
+            {Qt::Key_PageUp, "a.png", 50, ""},
+            {Qt::Key_PageDown, "c.pbm", 33, ""},
+            {Qt::Key_PageDown, "f.jpg", 60, ""},
+        };
+        int n = 0;
+        for (const TStep& step : steps) {
+            const QString where = QString("step %1").arg(++n);
+            QLabel* note = form_->Walk->Note()->Label();
+            note->hide();
+            QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier);
+            QVERIFY2(WorkEnded(*form_), qPrintable(where));
+            const QString message = form_->findChild<QMessageBox*>() ? TakeMessage(*form_) : QString();
+            const QString said = note->isVisible() ? note->text() : message;
+            QVERIFY2(step.said.isEmpty() ? said.isEmpty() : said.startsWith(step.said), qPrintable(where + ": " + said));
+            QCOMPARE(form_->windowTitle(), step.title);
+            QCOMPARE(form_->Image1->Picture().Width(), step.width);
+            QCOMPARE(form_->Memo2->toPlainText(), found);  // nothing typed into the list
+        }
+    }
+
+    // Without a file there is no folder: the commands are disabled and the
+    // keys do nothing, at start and after going back to the built-in picture.
+    void theBuiltInPictureHasNoFolder() {
+        for (int round = 0; round < 2; ++round) {
+            for (QAction* action : {form_->Walk->NextAction(), form_->Walk->PreviousAction()}) QVERIFY(!action->isEnabled());
+            for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) QTest::keyClick(form_.get(), key, Qt::ControlModifier);
+            QVERIFY(WorkEnded(*form_));
+            QCOMPARE(form_->windowTitle(), QString("Form1"));
+            QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(BuiltInPicture()));
+            QVERIFY(!form_->Walk->Note()->Label()->isVisible());
+
+            QVERIFY(form_->Pictures->Open(QDir(dir_.path()).filePath("a.png")));
+            QVERIFY(WorkEnded(*form_));
+            for (QAction* action : {form_->Walk->NextAction(), form_->Walk->PreviousAction()}) QVERIFY(action->isEnabled());
+            form_->Pictures->ShowBuiltIn();
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(FolderWalkTest)
+#include "folder_walk_test.moc"

@@ -1,0 +1,113 @@
+#include "window/black_below_command.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+#include "core/picture/pixel_surface.h"
+#include "core/picture/reduced_copies.h"
+#include "window/below_level_tint.h"
+#include "window/black_below_dialog.h"
+#include "window/image_view.h"
+#include "window/long_work.h"
+#include "window/picture_commands.h"
+
+namespace {
+
+// True if level would turn any pixel of picture black.
+bool AnyTurns(TPixelView picture, int level, TWorkProgress& progress) {
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint32_t* row = picture.RowWords(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            const ColourValue colour = row[x] & TPixelView::kColourMask;
+            if (colour != kBlack && IsBelowLevel(colour, level)) return true;
+        }
+        if (y % 256 == 0) progress.ThrowIfCancelled();
+    }
+    return false;
+}
+
+// A copy of picture's pixels, made in bands of rows so that a cancel is
+// heard within a moment.
+TPixelSurface CopyOf(TPixelView picture, TWorkProgress& progress) {
+    TPixelSurface copy = TPixelSurface::Unfilled(picture.Width(), picture.Height());
+    progress.SetTotal(static_cast<std::uint64_t>(picture.Height()));
+    constexpr int kBand = 256;
+    for (int top = 0; top < picture.Height(); top += kBand) {
+        const int bottom = std::min(picture.Height(), top + kBand);
+        for (int y = top; y < bottom; ++y)
+            std::copy_n(picture.RowWords(y), picture.Width(), copy.MutableRowWords(y));
+        progress.SetDone(static_cast<std::uint64_t>(bottom));
+    }
+    return copy;
+}
+
+}  // namespace
+
+TBlackBelowCommand::TBlackBelowCommand(TImageView* view, TPictureCommands* pictures, TLongWork* work, QWidget* window)
+    : QObject(window),
+      view_(view),
+      pictures_(pictures),
+      work_(work),
+      window_(window),
+      action_(new QAction(tr("Black below…"), window)),
+      tint_(new TBelowLevelTint(view)) {
+    connect(action_, &QAction::triggered, this, &TBlackBelowCommand::Ask);
+    auto* separator = new QAction(window);
+    separator->setSeparator(true);
+    view->addActions({separator, action_});
+    connect(work, &TLongWork::busyChanged, this, [this](bool busy) {
+        action_->setEnabled(!busy);
+        if (dialog_) dialog_->ApplyButton()->setEnabled(!busy);
+    });
+}
+
+void TBlackBelowCommand::Ask() {
+    if (dialog_) {
+        dialog_->raise();
+        dialog_->activateWindow();
+        return;
+    }
+    dialog_ = new TBlackBelowDialog(pictures_->BlackBelow(), window_);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_->ApplyButton()->setEnabled(!work_->Busy());
+    tint_->SetLevel(dialog_->Level());
+    connect(dialog_, &TBlackBelowDialog::levelChanged, tint_, &TBelowLevelTint::SetLevel);
+    connect(dialog_, &QDialog::finished, this, [this, dialog = dialog_.data()](int result) {
+        dialog_ = nullptr;  // closed; it deletes itself later
+        tint_->SetLevel(1);  // before the work starts: a cancelled one leaves no tint behind
+        if (result == QDialog::Accepted) Apply(dialog->Level());
+    });
+    // Not modal: the picture under the tint scrolls and zooms meanwhile.
+    dialog_->show();
+}
+
+TBlackBelowDialog* TBlackBelowCommand::Dialog() const { return dialog_; }
+
+bool TBlackBelowCommand::Apply(int level) {
+    if (work_->Busy()) return false;
+    const TPixelSurface& picture = view_->Picture();  // unchanged while the work runs
+    auto job = [this, &picture, level](TWorkProgress& progress) -> TLongWork::TApply {
+        // Nothing to change needs no copy: the level alone holds from now on.
+        if (!AnyTurns(picture.View(), level, progress))
+            return [this, level] { pictures_->SetBlackBelow(level); };
+        auto copy = std::make_shared<TPixelSurface>(CopyOf(picture.View(), progress));
+        BlackenBelow(*copy, level);
+        progress.ThrowIfCancelled();
+        auto reduced = std::make_shared<TReducedCopies>(copy->View(), &progress);
+        progress.ThrowIfCancelled();
+        return [this, copy, reduced, level] {
+            view_->ReplacePixels(std::move(*copy), std::move(*reduced));
+            pictures_->SetBlackBelow(level);
+        };
+    };
+    auto failed = [this](const QString& reason) {  // not enough memory for the copy
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Cannot make the pixels black"), reason, QMessageBox::Ok, window_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    return work_->Start(tr("Making pixels below %1 black…").arg(level), job, failed) != TLongWork::TOutcome::kFailed;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QAction;
+class QWidget;
+class TLongWork;
+class TPassingNote;
+class TPictureArea;
+class TPictureCommands;
+
+// Next and previous picture of the shown picture's folder, as image viewers
+// step through a folder: Ctrl+PageDown and Ctrl+PageUp anywhere in the
+// window (the lists have no use for them), and the picture's context menu.
+// The pictures are those the Open dialog's "All pictures" shows there, in
+// the byte order of their names (PicturesInFolder), listed afresh at each
+// step. Each opens as Open opens a picture: as long work, with Cancel, and a
+// picture that cannot be read is reported as Open reports it while the
+// shown one stays; the steps that follow pass over it, both ways, while
+// the folder's pictures are shown; a step cancelled leaves the walk where
+// it was, and the next one tries that picture again. At either end a step
+// opens nothing and says so for a moment over the picture: the walk does
+// not wrap round, so that the end of a folder is never mistaken for more
+// of it. Disabled for the built-in picture and standard input (no
+// folder), and while long work runs.
+//
+// Not copyable (a QObject).
+class TFolderWalk final : public QObject {
+    Q_OBJECT
+
+public:
+    // REQUIRES: pictures, work, area and window outlive this; area's view
+    // is in window.
+    TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureArea* area, QWidget* window);
+
+    void Next();
+    void Previous();
+
+    QAction* NextAction() const { return next_; }
+    QAction* PreviousAction() const { return previous_; }
+    // Where the walk says it is at an end.
+    TPassingNote* Note() const { return note_; }
+
+private:
+    void Step(bool forward);
+    void Follow();  // a picture was shown, by a step or otherwise
+    void SetEnabled();
+
+    TPictureCommands* pictures_;
+    TLongWork* work_;
+    QWidget* window_;
+    QAction* next_;
+    QAction* previous_;
+    TPassingNote* note_;
+    QString folder_;       // the shown picture's folder; empty: none
+    QSet<QString> unread_;  // names in folder_ that could not be read, passed over
+};
