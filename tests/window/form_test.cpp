@@ -12,6 +12,7 @@
 #include "window/Unit1.h"
 #include "window/image_view.h"
 #include "window/memo.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "formats/bitmap_codec.h"
 #include "formats/built_in_picture.h"
@@ -22,16 +23,6 @@ const QColor kMoneyGreen(192, 220, 192);
 const QRegularExpression kElapsed("^\\d\\d\\.\\d\\d\\d$");
 
 QStringList Lines(const TMemo* memo) { return memo->toPlainText().split(QChar('\n')); }
-
-// What the X server shows of the window's client area.
-QImage GrabFromScreen(TForm1& form) {
-    QCoreApplication::processEvents();
-    return form.screen()->grabWindow(form.winId()).toImage();
-}
-
-ColourValue AsColourValue(QRgb rgb) {
-    return static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
-}
 
 // The first and last places along a line of the screen that show colour.
 QPair<int, int> ColourSpan(const QImage& screen, const QColor& colour, QPoint from, QPoint step, int count) {
@@ -71,8 +62,7 @@ class FormTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(ShowExposed(*form_));
     }
     void cleanup() { form_.reset(); }
 

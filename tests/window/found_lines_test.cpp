@@ -9,6 +9,7 @@
 #include "core/lists/position_list.h"
 #include "core/search/square_finder.h"
 #include "formats/bitmap_codec.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/image_view.h"
@@ -71,10 +72,7 @@ class FoundLinesTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
         form_->ShowPicture(TPixelSurface(kSide, kSide, kBlack), "dark");
         form_->Memo2->appendPlainText("30,30");  // a line already there keeps its square out
     }

@@ -24,6 +24,8 @@
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 #include "window/Unit1.h"
+#include "tests/window/held_jobs.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
@@ -34,25 +36,6 @@
 #include "formats/built_in_picture.h"
 
 namespace {
-
-// Holds every job back on its worker until released or cancelled, so that
-// each test decides when the work ends, however fast or loaded the machine.
-class THeldJobs {
-public:
-    THeldJobs() {
-        TLongWork::SetJobHook([this](TWorkProgress& progress) {
-            held_ = true;
-            while (!released_ && !progress.Cancelled()) QThread::msleep(2);
-        });
-    }
-    ~THeldJobs() { TLongWork::SetJobHook({}); }
-    bool Held() const { return held_; }
-    void Release() { released_ = true; }
-
-private:
-    std::atomic<bool> held_{false};
-    std::atomic<bool> released_{false};
-};
 
 // The state that cancelled work must leave alone.
 struct TSnapshot {
@@ -101,10 +84,7 @@ private slots:
     void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
         // Squares to find, a line already found and a line the user typed
         // that holds one of them back.
         for (int x : {100, 300, 500}) form_->Image1->Picture().FillRect(x, 200, x + 10, 210, kBlack);

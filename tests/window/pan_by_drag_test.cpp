@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/image_view.h"
@@ -33,8 +34,7 @@ class PanByDragTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(ShowExposed(*form_));
         form_->ShowPicture(TPixelSurface(6000, 4000), "large");  // at 1:1: it scrolls
         QVERIFY(form_->PictureArea->Scroller());
         form_->PictureArea->Scroller()->horizontalScrollBar()->setValue(1000);

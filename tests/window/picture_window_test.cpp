@@ -32,6 +32,7 @@
 #include "window/picture_commands.h"
 #include "files/picture_file.h"
 #include "window/window_start.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "formats/bitmap_codec.h"
 #include "formats/built_in_picture.h"
@@ -89,9 +90,7 @@ private slots:
     void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
+        QVERIFY(ShowActive(*form_));
         form_->Memo1->appendPlainText("a line the user typed");
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QVERIFY(ClickAndWait(*form_, form_->Button2));

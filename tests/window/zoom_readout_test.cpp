@@ -4,6 +4,7 @@
 #include <QTest>
 #include <memory>
 
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/image_view.h"
@@ -15,10 +16,7 @@ class ZoomReadoutTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
     }
     void cleanup() { form_.reset(); }
 

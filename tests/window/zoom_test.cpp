@@ -11,6 +11,7 @@
 
 #include "core/search/square_size.h"
 #include "window/Unit1.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
@@ -20,16 +21,6 @@
 #include "formats/built_in_picture.h"
 
 namespace {
-
-// What the X server shows of the window's client area.
-QImage GrabFromScreen(TForm1& form) {
-    QCoreApplication::processEvents();
-    return form.screen()->grabWindow(form.winId()).toImage();
-}
-
-ColourValue AsColourValue(QRgb rgb) {
-    return static_cast<ColourValue>(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
-}
 
 bool Dark(QRgb rgb) { return qRed(rgb) < 64 && qGreen(rgb) < 64 && qBlue(rgb) < 64; }
 
@@ -66,10 +57,7 @@ class ZoomTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
     }
     void cleanup() { form_.reset(); }
 
