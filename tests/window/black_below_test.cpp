@@ -16,6 +16,7 @@
 
 #include "files/picture_file.h"
 #include "formats/bitmap_codec.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/below_level_tint.h"
@@ -122,10 +123,7 @@ private slots:
     }
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
         form_->Memo1->appendPlainText("a line the user typed");
         QVERIFY(form_->Pictures->Open(dir_.filePath("hand-made.png")));
         QVERIFY(WorkEnded(*form_));

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/exact_squares_choice.h"
@@ -50,10 +51,7 @@ class ExactSquaresChoiceTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
     }
     void cleanup() { form_.reset(); }
 

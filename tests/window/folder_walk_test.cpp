@@ -14,6 +14,7 @@
 
 #include "formats/bitmap_codec.h"
 #include "formats/built_in_picture.h"
+#include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
@@ -83,10 +84,7 @@ private slots:
     }
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY_WITH_TIMEOUT(form_->isActiveWindow(), kShowsWithinMs);
+        QVERIFY(ShowActive(*form_));
     }
     void cleanup() { form_.reset(); }
 
