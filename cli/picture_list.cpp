@@ -1,6 +1,5 @@
 #include "cli/picture_list.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "core/picture/user_error.h"
 #include "files/file_name_bytes.h"
+#include "files/folder_names.h"
 #include "files/picture_input.h"
 
 namespace {
@@ -49,26 +49,14 @@ QByteArray ReadAll(int fd) {
     return bytes;
 }
 
-// The names in folder, as bytes: Qt would make those that are no UTF-8
-// U+FFFD, naming files that do not exist. Nothing when it cannot be listed.
-std::vector<QByteArray> EntriesOf(const QByteArray& folder) {
-    std::vector<QByteArray> entries;
-    DIR* dir = opendir(folder.constData());
-    if (!dir) return entries;
-    while (const dirent* entry = readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") entries.push_back(name);
-    }
-    closedir(dir);
-    return entries;
-}
-
 bool CanList(const QByteArray& folder) { return access(folder.constData(), R_OK | X_OK) == 0; }
 
 void AddBeneath(const QString& folder, QStringList& names) {
-    const QByteArray folderBytes = FileNameBytes(folder);
-    std::vector<QByteArray> entries = EntriesOf(folderBytes);
-    // Byte order, not the locale's: the same tree gives the same order on every machine.
+    // The names as bytes (Qt would make those that are no UTF-8 U+FFFD,
+    // naming files that do not exist), in byte order, not the locale's: the
+    // same tree gives the same order on every machine.
+    std::vector<QByteArray> entries;
+    for (const QString& name : FolderNames(folder)) entries.push_back(FileNameBytes(name));
     std::sort(entries.begin(), entries.end());
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray& entry : entries) {

@@ -1,24 +1,44 @@
 #include "window/folder_pictures.h"
 
-#include <QDir>
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "files/file_name_bytes.h"
+#include "files/folder_names.h"
 
 namespace {
 
 // Byte order, not the locale's: the same folder gives the same order on
 // every machine, and the order in which the command line takes it.
-QByteArray SortKey(const QString& name) { return QFile::encodeName(name); }
+QByteArray SortKey(const QString& name) { return FileNameBytes(name); }
 
 }  // namespace
 
 QStringList PicturesInFolder(const QString& folder, const QStringList& patterns) {
-    // Without QDir::System a FIFO, a device, a socket or a link to nothing is
-    // not listed; without QDir::Hidden neither are hidden files. Matching
-    // is in any letter case unless QDir::CaseSensitive is asked for.
-    const QStringList found = QDir(folder).entryList(patterns, QDir::Files, QDir::Unsorted);
+    // The folder's own names, every byte kept: QDir would make a name that
+    // is no UTF-8 U+FFFD, a file that cannot be opened.
+    std::vector<QRegularExpression> matchers;
+    for (const QString& pattern : patterns)
+        matchers.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
+    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+    QStringList found;
+    for (const QString& name : FolderNames(folder)) {
+        if (name.startsWith('.')) continue;  // hidden
+        // Matched as Qt decodes it: a byte held as a lone surrogate is no
+        // valid text to a regular expression, which then matches nothing.
+        const QString text = QFile::decodeName(FileNameBytes(name));
+        if (std::none_of(matchers.begin(), matchers.end(), [&](const QRegularExpression& m) { return m.match(text).hasMatch(); }))
+            continue;
+        // Files and links to files: a FIFO, a device, a socket or a link to
+        // nothing has nothing to show.
+        struct stat info;
+        if (stat(FileNameBytes(prefix + name).constData(), &info) == 0 && S_ISREG(info.st_mode)) found << name;
+    }
     std::vector<std::pair<QByteArray, QString>> sorted;
     sorted.reserve(static_cast<std::size_t>(found.size()));
     for (const QString& name : found) sorted.emplace_back(SortKey(name), name);

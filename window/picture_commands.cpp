@@ -13,6 +13,7 @@
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "files/file_name_bytes.h"
+#include "files/folder_names.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
 #include "files/picture_writer.h"
@@ -117,7 +118,9 @@ void TPictureCommands::AskToOpen() {
     dialog->setNameFilters(QStringList{all} + dialog->nameFilters());
     dialog->selectNameFilter(all);
     if (!file_.isEmpty()) dialog->setDirectory(QFileInfo(file_).absolutePath());
-    connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Open);
+    // The dialog gives a name that is no UTF-8 back decoded: the file on
+    // disk is the one that name was made from.
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& chosen) { Open(FileOnDisk(chosen)); });
     dialog->open();  // the window stays responsive; the answer comes by signal
 }
 

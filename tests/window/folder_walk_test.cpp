@@ -129,6 +129,36 @@ private slots:
         }
     }
 
+    // A name that is no UTF-8 (Latin-1 "café") is a picture of the folder
+    // like any other: listed with its own bytes, opened, and its neighbours
+    // found from it both ways.
+    void stepsThroughANameThatIsNoUtf8() {
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        WritePicture(folder.filePath("a.png"), 50, "PNG");
+        WritePicture(folder.filePath("latin1.png"), 55, "PNG");
+        const QByteArray latin1 = QFile::encodeName(folder.path()) + "/caf\xe9.png";
+        QCOMPARE(::rename(QFile::encodeName(folder.filePath("latin1.png")).constData(), latin1.constData()), 0);
+        WritePicture(folder.filePath("d.png"), 65, "PNG");
+        QVERIFY(form_->Pictures->Open(folder.filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        const TStep steps[] = {
+            {Qt::Key_PageDown, "caf\\xe9.png", 55, ""},
+            {Qt::Key_PageDown, "d.png", 65, ""},
+            {Qt::Key_PageUp, "caf\\xe9.png", 55, ""},
+            {Qt::Key_PageUp, "a.png", 50, ""},
+        };
+        for (const TStep& step : steps) {
+            QTest::keyClick(form_.get(), step.key, Qt::ControlModifier);
+            QVERIFY(WorkEnded(*form_));
+            const QString message = form_->findChild<QMessageBox*>() ? TakeMessage(*form_) : QString();
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(form_->windowTitle(), step.title);
+            QCOMPARE(form_->Image1->Picture().Width(), step.width);
+        }
+        QCOMPARE(::unlink(latin1.constData()), 0);  // QTemporaryDir would find it by a decoded name, and miss
+    }
+
     // Without a file there is no folder: the commands are disabled and the
     // keys do nothing, at start and after going back to the built-in picture.
     void theBuiltInPictureHasNoFolder() {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The names in folder, every byte kept (see file_name_bytes.h), "." and ".."
+// left out, in no order. Empty for a folder that cannot be listed.
+QStringList FolderNames(const QString& folder);
+
+// The file that path names on disk. Qt's file dialog lists a name that is
+// no UTF-8 decoded, its odd bytes made U+FFFD, and gives that back: no such
+// file exists. Such a name is matched against the real names of its folder;
+// the one name that decodes to it is taken. Any other path, or a name that
+// matches none or several, is given back as it is.
+QString FileOnDisk(const QString& path);

@@ -1,0 +1,66 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+#include "files/file_name_bytes.h"
+#include "files/folder_names.h"
+
+namespace {
+
+// Makes an empty file whose name is these bytes, in dir.
+void Touch(const QTemporaryDir& dir, const QByteArray& name) {
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    close(fd);
+}
+
+}  // namespace
+
+class FolderNamesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every name comes back with its bytes, those that are no UTF-8 too.
+    void listsTheNamesBytes() {
+        QTemporaryDir dir;
+        Touch(dir, "caf\xe9.png");
+        Touch(dir, "plain.png");
+        QStringList names;
+        for (const QString& name : FolderNames(dir.path())) names << QString::fromLatin1(FileNameBytes(name).toPercentEncoding());
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QStringList{"caf%E9.png", "plain.png"}));
+        QVERIFY(FolderNames(dir.filePath("none")).isEmpty());
+    }
+
+    // What a file dialog gives back for a name that is no UTF-8 (its odd
+    // bytes U+FFFD) leads to the one file it was made from, and nowhere
+    // else when that is not clear.
+    void findsTheFileADecodedNameCameFrom_data() {
+        QTest::addColumn<QByteArrayList>("files");  // in the folder
+        QTest::addColumn<QString>("asked");         // the name given
+        QTest::addColumn<QByteArray>("found");      // the name taken, as bytes
+        const QString decoded = "caf" + QString(QChar::ReplacementCharacter) + ".png";
+        QTest::newRow("one such file") << QByteArrayList{"caf\xe9.png", "cafe.png"} << decoded << QByteArray("caf\xe9.png");
+        QTest::newRow("two look the same") << QByteArrayList{"caf\xe9.png", "caf\xe8.png"} << decoded << decoded.toUtf8();
+        QTest::newRow("none") << QByteArrayList{"cafe.png"} << decoded << decoded.toUtf8();
+        QTest::newRow("the replacement character itself")
+            << QByteArrayList{decoded.toUtf8(), "caf\xe9.png"} << decoded << decoded.toUtf8();
+        QTest::newRow("a plain name") << QByteArrayList{"caf\xe9.png", "cafe.png"} << QString("cafe.png") << QByteArray("cafe.png");
+    }
+    void findsTheFileADecodedNameCameFrom() {
+        QFETCH(QByteArrayList, files);
+        QFETCH(QString, asked);
+        QFETCH(QByteArray, found);
+        QTemporaryDir dir;
+        for (const QByteArray& name : files) Touch(dir, name);
+        QCOMPARE(FileNameBytes(FileOnDisk(dir.filePath(asked))), QFile::encodeName(dir.path()) + '/' + found);
+    }
+};
+
+QTEST_MAIN(FolderNamesTest)
+#include "folder_names_test.moc"
