@@ -1,5 +1,8 @@
 // PNG through libspng: CRCs checked, every error (damage, data that ends
-// early) refuses the picture, rows decoded straight into the surface.
+// early) refuses the picture, rows decoded straight into the surface. The
+// pictures most programs write (rows in order, 8 or 16-bit samples) have
+// their pixels read by DecodePngRows once libspng has read the chunks
+// before them; libspng reads the rest whole.
 #include <spng.h>
 
 #include <algorithm>
@@ -8,24 +11,42 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/picture/over_white.h"
 #include "formats/format_detail.h"
 #include "formats/picture_formats.h"
+#include "formats/png_row_colours.h"
+#include "formats/png_row_decoder.h"
 
 namespace {
 
 struct TStream {
     TBufferedReader reader;
     std::exception_ptr readFailure;  // what the source threw, when it did
+    // The last read when it was of 8 bytes, the size of a chunk's header:
+    // libspng reads the chunks before the pixels a header, a chunk's data
+    // and its CRC at a time, and stops after the first IDAT's header.
+    std::array<std::uint8_t, 8> lastHeader{};
+    bool lastReadWasHeader = false;
+
+    // The first IDAT's length when the stream stands just past its header.
+    std::optional<std::uint32_t> FirstIdatLength() const {
+        if (!lastReadWasHeader || std::memcmp(lastHeader.data() + 4, "IDAT", 4) != 0) return std::nullopt;
+        return static_cast<std::uint32_t>(lastHeader[0]) << 24 | static_cast<std::uint32_t>(lastHeader[1]) << 16 |
+               static_cast<std::uint32_t>(lastHeader[2]) << 8 | lastHeader[3];
+    }
 };
 
 int ReadFromSource(spng_ctx*, void* user, void* dest, std::size_t length) {
     auto& stream = *static_cast<TStream*>(user);
     try {
-        return stream.reader.Read(dest, length) == length ? 0 : SPNG_IO_EOF;
+        const bool whole = stream.reader.Read(dest, length) == length;
+        stream.lastReadWasHeader = whole && length == stream.lastHeader.size();
+        if (stream.lastReadWasHeader) std::memcpy(stream.lastHeader.data(), dest, length);
+        return whole ? 0 : SPNG_IO_EOF;
     } catch (...) {  // no exception may cross the C library: it is thrown again past it
         stream.readFailure = std::current_exception();
         return SPNG_IO_ERROR;
@@ -50,9 +71,6 @@ int ReadFromSource(spng_ctx*, void* user, void* dest, std::size_t length) {
     default: Fail(std::string("the PNG data is damaged (") + spng_strerror(error) + ")");
     }
 }
-
-// Qt's rounding of a 16-bit channel to 8 bits.
-std::uint32_t To8(std::uint16_t v) { return (v + 128u - (v >> 8)) >> 8; }
 
 // The columns that Adam7 pass p fills: first, then every step-th.
 constexpr std::array<int, 7> kPassStart{0, 4, 0, 2, 0, 1, 0};
@@ -111,7 +129,7 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     // data passes, the checksum of the decompressed bytes does not.
     const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
     if (!ctx) throw std::bad_alloc();
-    TStream stream{TBufferedReader(source), {}};
+    TStream stream{TBufferedReader(source), {}, {}, false};
     spng_ctx* c = ctx.get();
     // Sizes are ours to judge, with reasons that name them; ancillary chunks
     // that the picture does not need may not hoard memory.
@@ -144,6 +162,9 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     // plain PNG holds them. Such images are rare and their indices take at
     // most half a byte a pixel.
     if (!palette.empty() && interlaced && ihdr.bit_depth < 8) return DecodeWholeIndices(c, stream, ihdr, palette, limits);
+    const std::optional<std::uint32_t> firstIdatLength = stream.FirstIdatLength();
+    if (firstIdatLength && PngRowDecoderTakes(ihdr.color_type, ihdr.bit_depth, interlaced, trnsError == 0))
+        return DecodePngRows(stream.reader, *firstIdatLength, {width, height, ihdr.color_type, ihdr.bit_depth}, limits);
     const bool indices = !palette.empty();
     const int format = indices ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     if (int e = spng_decode_image(c, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) FailPng(e, stream);
@@ -182,7 +203,7 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
                 std::uint32_t r, g, b, a;
                 if (deep) {
                     const std::uint16_t* p = row.data() + 4 * static_cast<std::size_t>(x);
-                    r = To8(p[0]), g = To8(p[1]), b = To8(p[2]), a = To8(p[3]);
+                    r = RoundTo8(p[0]), g = RoundTo8(p[1]), b = RoundTo8(p[2]), a = RoundTo8(p[3]);
                 } else {
                     const auto* p = reinterpret_cast<const std::uint8_t*>(row.data()) + 4 * static_cast<std::size_t>(x);
                     r = p[0], g = p[1], b = p[2], a = p[3];

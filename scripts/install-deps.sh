@@ -25,10 +25,11 @@ for group in "${groups[@]}"; do
       qt6-base-dev             # the window, and Qt's readers for the rarer formats
       qt6-qpa-plugins          # Qt's xcb platform: the window on X (only recommended by Qt's libraries)
       libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
+      libisal-dev              # ISA-L: inflates PNG pixel data and checks CRCs several times faster than zlib
       libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
       libgif-dev               # GIF: giflib, which reports data that ends early
       zlib1g-dev               # PNG writing: zlib's run-length strategy, named by the encoder
-      pkg-config               # finds libspng
+      pkg-config               # finds libspng and ISA-L
       fonts-dejavu-core        # text in the window when no desktop fonts are present
     ) ;;
     xvfb) packages+=(

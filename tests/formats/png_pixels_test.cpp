@@ -1,9 +1,14 @@
 // The colours the PNG decoder makes, worked by hand: 16-bit samples rounded
 // (not cut) to 8 bits, a tRNS chunk's transparent colour laid over white,
 // and a picture large and random enough that its reads cross the reader's
-// buffer many times, read back pixel for pixel.
+// buffer many times, read back pixel for pixel. Rows in order and
+// interlaced rows are read by different code (ours and libspng's): every
+// filter at every pixel size must give the same picture through both, and
+// what follows the pixels is judged as the chunks before them are.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,12 +46,34 @@ struct TPngPicture {
     int width = 0, height = 0;
     TColourType type = kGrey;
     int depth = 8;
-    std::vector<std::uint16_t> samples;
-    TBytes palette;  // PLTE's bytes, R G B a colour
-    TBytes trns;     // tRNS's bytes; none when empty
+    std::vector<std::uint16_t> samples{};
+    TBytes palette{};  // PLTE's bytes, R G B a colour
+    TBytes trns{};     // tRNS's bytes; none when empty
     bool interlaced = false;
     std::size_t idatBytes = 0;  // the largest IDAT chunk; 0: one chunk
+    TBytes filters{};           // each row's filter, in turn; none: 0 for all
 };
+
+int BytesPerPixel(const TPngPicture& p) { return std::max(1, Channels(p.type) * p.depth / 8); }
+
+std::uint8_t PaethPredictor(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Filters row (its filter byte first) against prior, the unfiltered row
+// above without its filter byte (empty above a pass's first row).
+void Filter(TBytes& row, const TBytes& prior, std::uint8_t filter, int bpp) {
+    row[0] = filter;
+    const TBytes raw(row.begin() + 1, row.end());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const int a = i >= static_cast<std::size_t>(bpp) ? raw[i - bpp] : 0;
+        const int b = prior.empty() ? 0 : prior[i];
+        const int c = i >= static_cast<std::size_t>(bpp) && !prior.empty() ? prior[i - bpp] : 0;
+        const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? PaethPredictor(a, b, c) : 0;
+        row[i + 1] = static_cast<std::uint8_t>(raw[i] - predicted);
+    }
+}
 
 // Row y's samples from column left every step-th, packed at depth bits
 // (high bits first; 16-bit big-endian) behind a filter byte of 0.
@@ -71,8 +98,10 @@ TBytes PackedRow(const TPngPicture& p, int y, int left, int step) {
     return row;
 }
 
-TBytes PngBytes(const TPngPicture& p) {
+// The zlib stream of the picture's rows, filtered as p.filters says.
+TBytes ZlibRows(const TPngPicture& p) {
     TBytes raw;
+    std::size_t rowsDone = 0;
     // Adam7's passes: where each starts and how far it steps, across and down.
     const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
     const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
@@ -80,16 +109,26 @@ TBytes PngBytes(const TPngPicture& p) {
         const int left = p.interlaced ? x0[pass] : 0, step = p.interlaced ? dx[pass] : 1;
         const int top = p.interlaced ? y0[pass] : 0, down = p.interlaced ? dy[pass] : 1;
         if (left >= p.width) continue;
+        TBytes prior;
         for (int y = top; y < p.height; y += down) {
-            const TBytes row = PackedRow(p, y, left, step);
+            TBytes row = PackedRow(p, y, left, step);
+            const TBytes unfiltered(row.begin() + 1, row.end());
+            if (!p.filters.empty()) Filter(row, prior, p.filters[rowsDone++ % p.filters.size()], BytesPerPixel(p));
             raw.insert(raw.end(), row.begin(), row.end());
+            prior = unfiltered;
         }
     }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     TBytes zlib(size);
     EXPECT_EQ(compress(zlib.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
     zlib.resize(size);
+    return zlib;
+}
 
+// The PNG file: header, PLTE and tRNS when given, zlib's bytes in IDAT
+// chunks of p.idatBytes, the chunks of after (each whole, CRC and all),
+// and IEND.
+TBytes PngBytes(const TPngPicture& p, const TBytes& zlib, const TBytes& after = {}) {
     TBytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     TBytes ihdr;
     AppendBig32(ihdr, static_cast<std::uint32_t>(p.width));
@@ -102,9 +141,12 @@ TBytes PngBytes(const TPngPicture& p) {
     for (std::size_t at = 0; at < zlib.size(); at += piece)
         AppendChunk(png, "IDAT", TBytes(zlib.begin() + static_cast<std::ptrdiff_t>(at),
                                         zlib.begin() + static_cast<std::ptrdiff_t>(std::min(at + piece, zlib.size()))));
+    png.insert(png.end(), after.begin(), after.end());
     AppendChunk(png, "IEND", {});
     return png;
 }
+
+TBytes PngBytes(const TPngPicture& p) { return PngBytes(p, ZlibRows(p)); }
 
 TPixelSurface Decode(const TBytes& png) {
     const TPictureFormat* format = FormatOf(std::span(png.data(), std::min(png.size(), kFormatHeadBytes)));
@@ -218,6 +260,137 @@ TEST(PngColours, ALargeRandomPictureIsReadPixelForPixel) {
                 const std::uint16_t* s = &picture.samples[3 * (static_cast<std::size_t>(y) * kWidth + x)];
                 ASSERT_EQ(read.Pixel(x, y), ColourValue(s[2]) << 16 | ColourValue(s[1]) << 8 | s[0]) << x << "," << y;
             }
+    }
+}
+
+// Every filter, and the five in turn, at every pixel size that rows in
+// order come in (1 to 8 bytes), with random samples and alpha: read in
+// order, the picture must equal the same samples interlaced and
+// unfiltered, which libspng reads. 37 columns: no pixel size divides a row
+// into whole words.
+TEST(PngColours, EveryFilterAtEveryPixelSizeGivesThePicture) {
+    std::mt19937 random(37);
+    const std::vector<TBytes> filterings{{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}};
+    for (const TColourType type : {kGrey, kGreyAlpha, kRgb, kRgba})
+        for (const int depth : {8, 16}) {
+            TPngPicture picture{.width = 37, .height = 7, .type = type, .depth = depth};
+            for (int i = 0; i < picture.width * picture.height * Channels(type); ++i)
+                picture.samples.push_back(static_cast<std::uint16_t>(random() & (depth == 16 ? 0xFFFF : 0xFF)));
+            TPngPicture interlaced = picture;
+            interlaced.interlaced = true;
+            const TPixelSurface expected = Decode(PngBytes(interlaced));
+            for (const TBytes& filters : filterings) {
+                picture.filters = filters;
+                SCOPED_TRACE(testing::Message() << "colour type " << int(type) << ", " << depth << " bits, filters "
+                                                << testing::PrintToString(filters));
+                const TPixelSurface read = Decode(PngBytes(picture));
+                for (int y = 0; y < picture.height; ++y)
+                    for (int x = 0; x < picture.width; ++x) ASSERT_EQ(read.Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
+            }
+        }
+}
+
+// A 20 x 20 RGB picture, white with a black square at (0, 2), and what
+// follows its pixels: each file is read whole and the square found, or
+// refused with its reason, as libspng judges the chunks before the pixels.
+TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
+    constexpr int kSide = 20;
+    constexpr std::size_t kHeadBytes = 8 + 25;  // the signature and IHDR
+    const auto whiteWithSquare = [](int height) {
+        TPngPicture p{.width = kSide, .height = height, .type = kRgb, .filters = {0, 1, 2, 3, 4}};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < kSide; ++x)
+                for (int c = 0; c < 3; ++c) p.samples.push_back(x < 10 && y >= 2 && y < 12 ? 0 : 255);
+        return p;
+    };
+    const TPngPicture picture = whiteWithSquare(kSide);
+    const TBytes zlib = ZlibRows(picture);
+    const auto chunk = [](const char* type, const TBytes& data) {
+        TBytes bytes;
+        AppendChunk(bytes, type, data);
+        return bytes;
+    };
+    const auto join = [](TBytes a, const TBytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto png = [&](const TBytes& stream, const TBytes& after = {}) { return PngBytes(picture, stream, after); };
+
+    TPngPicture oneByteChunks = picture;
+    oneByteChunks.idatBytes = 1;
+    TPngPicture twoChunks = picture;
+    twoChunks.idatBytes = zlib.size() / 2 + 1;
+    TBytes emptyBetween = PngBytes(twoChunks, zlib);
+    const TBytes empty = chunk("IDAT", {});
+    emptyBetween.insert(emptyBetween.begin() + static_cast<std::ptrdiff_t>(kHeadBytes + 12 + twoChunks.idatBytes), empty.begin(), empty.end());
+    TBytes crcInSecond = PngBytes(twoChunks, zlib);
+    crcInSecond[kHeadBytes + 12 + twoChunks.idatBytes + 8 + (zlib.size() - twoChunks.idatBytes)] ^= 1;
+
+    TBytes badChecksum = zlib;
+    badChecksum[badChecksum.size() - 2] ^= 1;
+    TBytes dictionary = zlib;
+    dictionary[1] = 0xBB;  // FDICT set, the header's check still right
+    const TBytes rowMore = ZlibRows(whiteWithSquare(kSide + 1));
+    TBytes rowMoreBadChecksum = rowMore;
+    rowMoreBadChecksum[rowMoreBadChecksum.size() - 2] ^= 1;
+    TBytes afterEnd = zlib;
+    afterEnd.insert(afterEnd.end(), {1, 2, 3});
+    TBytes textBadCrc = chunk("tEXt", {'a', 0, 'b'});
+    textBadCrc.back() ^= 1;
+    TBytes filterFive;
+    for (int y = 0; y < kSide; ++y) {
+        filterFive.push_back(y == 7 ? 5 : 0);
+        filterFive.insert(filterFive.end(), 3 * kSide, 255);
+    }
+    uLongf size = compressBound(static_cast<uLong>(filterFive.size()));
+    TBytes filterFiveZlib(size);
+    ASSERT_EQ(compress(filterFiveZlib.data(), &size, filterFive.data(), static_cast<uLong>(filterFive.size())), Z_OK);
+    filterFiveZlib.resize(size);
+    const TBytes whole = png(zlib);
+    const TBytes noIend(whole.begin(), whole.end() - 12);
+
+    struct TCase {
+        const char* name;
+        TBytes png;
+        const char* reason;  // nullptr: read, the square found
+    };
+    const std::vector<TCase> cases{
+        {"the plain file", whole, nullptr},
+        {"IDAT chunks of one byte", PngBytes(oneByteChunks, zlib), nullptr},
+        {"an empty IDAT between two", emptyBetween, nullptr},
+        {"text and an unknown ancillary chunk after the pixels", png(zlib, join(chunk("tEXt", {'a', 0, 'b'}), chunk("prVt", {1, 2}))), nullptr},
+        {"a stream with a row more than the picture", png(rowMore), nullptr},
+        {"bytes after the stream's end", png(afterEnd), nullptr},
+        {"a stream cut just before its checksum", png(TBytes(zlib.begin(), zlib.end() - 4)), nullptr},
+        {"bytes after IEND", join(whole, {'j', 'u', 'n', 'k'}), nullptr},
+        {"a checksum that does not match", png(badChecksum), "the checksum of its pixel data does not match"},
+        {"a row more, and a checksum that does not match", png(rowMoreBadChecksum), "the checksum of its pixel data does not match"},
+        {"a preset dictionary", png(dictionary), "its compressed pixel data is invalid"},
+        {"a stream that ends before the last row", png(ZlibRows(whiteWithSquare(kSide - 1))), "the picture's data ends early"},
+        {"a filter byte of 5", png(filterFiveZlib), "invalid scanline filter"},
+        {"a wrong CRC in the second IDAT", crcInSecond, "CRC mismatch"},
+        {"a wrong CRC in a chunk after the pixels", png(zlib, textBadCrc), "CRC mismatch"},
+        {"an IDAT after another chunk", png(zlib, join(chunk("tEXt", {'a', 0, 'b'}), chunk("IDAT", {}))), "invalid chunk position"},
+        {"an unknown critical chunk after the pixels", png(zlib, chunk("ABCD", {})), "unknown critical chunk"},
+        {"a chunk type that is not four letters", png(zlib, chunk("t3Xt", {})), "invalid chunk type"},
+        {"an IEND that holds data", join(noIend, chunk("IEND", {0})), "invalid chunk length"},
+        {"no IEND", noIend, "the picture's data ends early"},
+        {"a file cut inside its IDAT", TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kHeadBytes + 8 + zlib.size() / 2)),
+         "the picture's data ends early"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const TPixelSurface read = Decode(c.png);
+            EXPECT_EQ(c.reason, nullptr) << "read, though " << c.reason;
+            EXPECT_EQ(read.Pixel(0, 2), kBlack);
+            EXPECT_EQ(read.Pixel(9, 11), kBlack);
+            EXPECT_EQ(read.Pixel(10, 2), kWhite);
+            EXPECT_EQ(read.Pixel(0, 12), kWhite);
+        } catch (const std::exception& e) {
+            if (c.reason == nullptr) ADD_FAILURE() << "refused: " << e.what();
+            else EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
     }
 }
 

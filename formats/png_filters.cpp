@@ -1,0 +1,91 @@
+// The five filters of PNG, undone. Each pixel waits for the one to its
+// left, but a pixel's own bytes do not wait for each other: they go side by
+// side in one vector of eight bytes (the compiler's vector extension, SIMD
+// where the processor has it), loaded and stored kBpp bytes at a time.
+#include "formats/png_filters.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+enum TFilter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+
+using TBytes8 = std::uint8_t __attribute__((vector_size(8)));
+using TPairs4 = std::uint16_t __attribute__((vector_size(8)));
+using TWords8 = std::int16_t __attribute__((vector_size(16)));
+
+template <int kBpp>
+TBytes8 Load(const std::uint8_t* p) {
+    TBytes8 v{};
+    std::memcpy(&v, p, kBpp);
+    return v;
+}
+
+template <int kBpp>
+void Store(std::uint8_t* p, TBytes8 v) {
+    std::memcpy(p, &v, kBpp);
+}
+
+// The floor of (a + b) / 2 of each byte, without leaving eight bits. The
+// halving shifts pairs of bytes and clears what crossed into each byte's
+// top bit: few processors shift single bytes.
+TBytes8 FloorAverage(TBytes8 a, TBytes8 b) {
+    const auto halfDifference = std::bit_cast<TBytes8>(std::bit_cast<TPairs4>(a ^ b) >> 1) & 0x7F;
+    return (a & b) + halfDifference;
+}
+
+// Paeth's predictor of each byte from left a, above b and above-left c:
+// the one of the three nearest to a + b - c, ties going to a, then b.
+TBytes8 PaethPredictor(TBytes8 a8, TBytes8 b8, TBytes8 c8) {
+    const TWords8 a = __builtin_convertvector(a8, TWords8), b = __builtin_convertvector(b8, TWords8),
+                  c = __builtin_convertvector(c8, TWords8);
+    const TWords8 toA = b - c, toB = a - c, toC = a + b - c - c;  // p - a, p - b, p - c
+    const TWords8 pa = toA < 0 ? -toA : toA, pb = toB < 0 ? -toB : toB, pc = toC < 0 ? -toC : toC;
+    const TWords8 predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+    return __builtin_convertvector(predictor, TBytes8);
+}
+
+// Sub, Average or Paeth: each pixel from the one to its left.
+template <int kBpp, TFilter kFilter>
+void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    TBytes8 left{}, aboveLeft{};  // zeros left of the first pixel
+    for (std::size_t at = 0; at + kBpp <= length; at += kBpp) {
+        const TBytes8 raw = Load<kBpp>(row + at), above = Load<kBpp>(prior + at);
+        if constexpr (kFilter == kSub) left = raw + left;
+        else if constexpr (kFilter == kAverage) left = raw + FloorAverage(left, above);
+        else left = raw + PaethPredictor(left, above, aboveLeft);
+        aboveLeft = above;
+        Store<kBpp>(row + at, left);
+    }
+}
+
+template <int kBpp>
+void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    switch (filter) {
+    case kSub: UnfilterFromLeft<kBpp, kSub>(row, prior, length); break;
+    case kUp:
+        for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+        break;
+    case kAverage: UnfilterFromLeft<kBpp, kAverage>(row, prior, length); break;
+    case kPaeth: UnfilterFromLeft<kBpp, kPaeth>(row, prior, length); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+bool UnfilterPngRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel) {
+    if (filter > kPaeth) return false;
+    if (filter == kNone) return true;
+    switch (bytesPerPixel) {
+    case 1: Unfilter<1>(filter, row, prior, length); break;
+    case 2: Unfilter<2>(filter, row, prior, length); break;
+    case 3: Unfilter<3>(filter, row, prior, length); break;
+    case 4: Unfilter<4>(filter, row, prior, length); break;
+    case 6: Unfilter<6>(filter, row, prior, length); break;
+    case 8: Unfilter<8>(filter, row, prior, length); break;
+    default: return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "formats/byte_source.h"
+
+struct inflate_state;
+
+// A zlib stream (RFC 1950) from a source, inflated a piece at a time by
+// ISA-L, several times faster than zlib itself. The stream's Adler-32 is
+// checked once its end is read. Not copyable: it holds the stream's state.
+class TZlibInflater {
+public:
+    enum class TResult {
+        kDone,      // the bytes asked for are there
+        kEnded,     // the stream or its source ended first
+        kDamaged,   // the data is no valid deflate stream, or asks for a preset dictionary
+        kChecksum,  // the Adler-32 of the inflated bytes does not match
+    };
+
+    // Reads compressed bytes from source, which must outlive the inflater.
+    explicit TZlibInflater(TByteSource& source);
+    ~TZlibInflater();
+    TZlibInflater(const TZlibInflater&) = delete;
+    TZlibInflater& operator=(const TZlibInflater&) = delete;
+
+    // Fills out with the next size inflated bytes.
+    TResult Inflate(std::uint8_t* out, std::size_t size);
+
+    // Reads the rest of the stream, inflating whatever it still holds to
+    // nowhere, so that its checksum is checked: kDone once the stream's end
+    // is read, and also when the source ends before it (a stream cut after
+    // the last byte needed has nothing wrong in what was used); kDamaged or
+    // kChecksum for what is wrong in the rest.
+    TResult Finish();
+
+private:
+    // Input for the state when it has none and the source has more.
+    void Refill();
+    // One call of the library into out: written is what came out.
+    TResult Step(std::uint8_t* out, std::size_t size, std::size_t& written);
+
+    TByteSource& source_;
+    std::unique_ptr<inflate_state> state_;
+    std::unique_ptr<std::uint8_t[]> input_;
+    bool sourceEnded_ = false;
+};
