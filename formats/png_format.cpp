@@ -20,6 +20,7 @@
 #include "formats/picture_formats.h"
 #include "formats/png_row_colours.h"
 #include "formats/png_row_decoder.h"
+#include "formats/png_two_readers.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ bool LooksLikePng(std::span<const std::uint8_t> head) {
     return head.size() >= 8 && std::memcmp(head.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
 }
 
-TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
+// rowsOfOurOwn: the pictures DecodePngRows takes go to it.
+TPixelSurface DecodePngReading(TByteSource& source, const TDecodeLimits& limits, bool rowsOfOurOwn) {
     // The stream's Adler-32 is checked too: a CRC recomputed over altered
     // data passes, the checksum of the decompressed bytes does not.
     const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
@@ -163,7 +165,7 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     // most half a byte a pixel.
     if (!palette.empty() && interlaced && ihdr.bit_depth < 8) return DecodeWholeIndices(c, stream, ihdr, palette, limits);
     const std::optional<std::uint32_t> firstIdatLength = stream.FirstIdatLength();
-    if (firstIdatLength && PngRowDecoderTakes(ihdr.color_type, ihdr.bit_depth, interlaced, trnsError == 0))
+    if (rowsOfOurOwn && firstIdatLength && PngRowDecoderTakes(ihdr.color_type, ihdr.bit_depth, interlaced, trnsError == 0))
         return DecodePngRows(stream.reader, *firstIdatLength, {width, height, ihdr.color_type, ihdr.bit_depth}, limits);
     const bool indices = !palette.empty();
     const int format = indices ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
@@ -223,6 +225,12 @@ TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) {
     return picture;
 }
 
+TPixelSurface DecodePng(TByteSource& source, const TDecodeLimits& limits) { return DecodePngReading(source, limits, true); }
+
 }  // namespace
+
+TPixelSurface DecodePngByLibspngAlone(TByteSource& source, const TDecodeLimits& limits) {
+    return DecodePngReading(source, limits, false);
+}
 
 extern const TPictureFormat kPngFormat{"PNG", LooksLikePng, DecodePng, nullptr, nullptr};

@@ -2,9 +2,9 @@
 // (not cut) to 8 bits, a tRNS chunk's transparent colour laid over white,
 // and a picture large and random enough that its reads cross the reader's
 // buffer many times, read back pixel for pixel. Rows in order and
-// interlaced rows are read by different code (ours and libspng's): every
-// filter at every pixel size must give the same picture through both, and
-// what follows the pixels is judged as the chunks before them are.
+// the rest are read by different code (ours and libspng's): every filter at
+// every pixel size must give the same picture through both, and what
+// follows the pixels is judged as the chunks before them are.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +18,7 @@
 
 #include "core/picture/pixel_surface.h"
 #include "formats/picture_formats.h"
+#include "formats/png_two_readers.h"
 
 namespace {
 
@@ -264,26 +265,31 @@ TEST(PngColours, ALargeRandomPictureIsReadPixelForPixel) {
 }
 
 // Every filter, and the five in turn, at every pixel size that rows in
-// order come in (1 to 8 bytes), with random samples and alpha: read in
-// order, the picture must equal the same samples interlaced and
-// unfiltered, which libspng reads. 37 columns: no pixel size divides a row
-// into whole words.
-TEST(PngColours, EveryFilterAtEveryPixelSizeGivesThePicture) {
+// order come in (1 to 8 bytes), with random samples and alpha: the
+// program's own rows must give the picture libspng gives for the same
+// bytes. 37 columns: no pixel size divides a row into whole words.
+TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
     std::mt19937 random(37);
     const std::vector<TBytes> filterings{{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}};
     for (const TColourType type : {kGrey, kGreyAlpha, kRgb, kRgba})
         for (const int depth : {8, 16}) {
             TPngPicture picture{.width = 37, .height = 7, .type = type, .depth = depth};
-            for (int i = 0; i < picture.width * picture.height * Channels(type); ++i)
-                picture.samples.push_back(static_cast<std::uint16_t>(random() & (depth == 16 ? 0xFFFF : 0xFF)));
-            TPngPicture interlaced = picture;
-            interlaced.interlaced = true;
-            const TPixelSurface expected = Decode(PngBytes(interlaced));
+            for (int i = 0; i < picture.width * picture.height * Channels(type); ++i) {
+                // Alpha mostly opaque, as in most files, so that both an
+                // opaque row and rows with transparency come up.
+                const bool alpha = (type == kGreyAlpha || type == kRgba) && (i + 1) % Channels(type) == 0;
+                const std::uint16_t most = depth == 16 ? 0xFFFF : 0xFF;
+                picture.samples.push_back(alpha && i / (picture.width * Channels(type)) % 2 == 0 ? most
+                                                                                               : static_cast<std::uint16_t>(random() & most));
+            }
             for (const TBytes& filters : filterings) {
                 picture.filters = filters;
                 SCOPED_TRACE(testing::Message() << "colour type " << int(type) << ", " << depth << " bits, filters "
                                                 << testing::PrintToString(filters));
-                const TPixelSurface read = Decode(PngBytes(picture));
+                const TBytes png = PngBytes(picture);
+                const TPixelSurface read = Decode(png);
+                TMemorySource source(png);
+                const TPixelSurface expected = DecodePngByLibspngAlone(source, {});
                 for (int y = 0; y < picture.height; ++y)
                     for (int x = 0; x < picture.width; ++x) ASSERT_EQ(read.Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
             }
