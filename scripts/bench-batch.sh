@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # --find over many pictures in one command: 40 A4 pages at 300 dpi
-# (2480 x 3508, 8-bit colour with scanner noise, PNG) searched by one command
-# and by a shell loop of one-page runs, in turn, five times each; then the
+# (2480 x 3508 with scanner noise, PNG), written by Qt (8-bit colour) and
+# by ImageMagick at its defaults (16-bit colour and alpha), each set searched
+# by one command and by a shell loop of one-page runs, in turn, five times
+# each; then the
 # cost of --marked (every page also written marked up as PNG) against --find
 # alone; then the peak memory of --jobs 1 and 2 over 100-megapixel pictures.
 #   bench-batch.sh [RUNS]    RUNS: rounds of each way (5)
@@ -20,6 +22,9 @@ mkdir -p "$pages"
 for i in $(seq -w 1 40); do
   [ -s "$pages/page$i.png" ] || echo "$pages/page$i.png $i"
 done | xargs -r -n 2 -P "$(nproc)" build/bench/make_scan_page
+for i in $(seq -w 1 40); do
+  [ -s "$pages/imagemagick$i.png" ] || echo "$pages/imagemagick$i.png $((10#$i))"
+done | xargs -r -n 2 -P "$(nproc)" bench/make_imagemagick_page.sh
 for i in 1 2 3 4; do
   [ -s "$pages/large$i.png" ] || echo "$pages/large$i.png $i 10000 10000 0"
 done | xargs -r -n 5 -P 2 build/bench/make_scan_page
@@ -33,21 +38,30 @@ timed() { /usr/bin/time -f '%e %U %S' -o "$timing" "$@" >/dev/null 2>&1; read -r
 timing=$(mktemp)
 trap 'rm -f "$timing"' EXIT
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-batchWall=() batchCpu=() loopWall=() loopCpu=()
-for _ in $(seq "$runs"); do
-  timed "$program" --find "$pages"/page*.png
-  batchWall+=("$wall") batchCpu+=("$(calc "$user + $system")")
-  timed bash -c 'for page in "$@"; do "$0" --find "$page"; done' "$program" "$pages"/page*.png
-  loopWall+=("$wall") loopCpu+=("$(calc "$user + $system")")
-done
 m() { printf '%s\n' "$@" | median; }
-bw=$(m "${batchWall[@]}") bc=$(m "${batchCpu[@]}") lw=$(m "${loopWall[@]}") lc=$(m "${loopCpu[@]}")
 echo "load average at the start: $load, processors: $(nproc)"
-printf 'one command, 40 pages:  %6.2f s  %5.0f pages a minute (goal 600), %.3f processor-s a page\n' \
-  "$bw" "$(calc "2400 / $bw")" "$(calc "$bc / 40")"
-printf 'loop of one-page runs:  %6.2f s  %5.0f pages a minute, %.3f processor-s a page\n' \
-  "$lw" "$(calc "2400 / $lw")" "$(calc "$lc / 40")"
-printf 'one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$lw / $bw")"
+# One command against a loop of one-page runs over the pages named.
+batch_against_loop() {
+  local name=$1
+  shift
+  local batchWall=() batchCpu=() loopWall=() loopCpu=()
+  for _ in $(seq "$runs"); do
+    timed "$program" --find "$@"
+    batchWall+=("$wall") batchCpu+=("$(calc "$user + $system")")
+    timed bash -c 'for page in "$@"; do "$0" --find "$page"; done' "$program" "$@"
+    loopWall+=("$wall") loopCpu+=("$(calc "$user + $system")")
+  done
+  local bw bc lw lc
+  bw=$(m "${batchWall[@]}") bc=$(m "${batchCpu[@]}") lw=$(m "${loopWall[@]}") lc=$(m "${loopCpu[@]}")
+  echo "$name:"
+  printf '  one command, %d pages:  %6.2f s  %5.0f pages a minute (goal 600), %.3f processor-s a page\n' \
+    $# "$bw" "$(calc "60 * $# / $bw")" "$(calc "$bc / $#")"
+  printf '  loop of one-page runs:  %6.2f s  %5.0f pages a minute, %.3f processor-s a page\n' \
+    "$lw" "$(calc "60 * $# / $lw")" "$(calc "$lc / $#")"
+  printf '  one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$lw / $bw")"
+}
+batch_against_loop "pages written by Qt (8-bit RGB)" "$pages"/page*.png
+batch_against_loop "pages written by ImageMagick (16-bit RGBA)" "$pages"/imagemagick*.png
 
 # --marked: the same pages, each also written with its squares outlined.
 marked=$(mktemp -d)

@@ -55,6 +55,7 @@ for group in "${groups[@]}"; do
       libbenchmark-dev         # the benchmarks
       libopencv-dev            # the search's general-purpose peer, timed beside it
       python3-matplotlib       # the plot of the search's times
+      imagemagick              # pages as ImageMagick writes them, for timing their opening
       time                     # /usr/bin/time -v: peak memory of --find over many pictures
     ) ;;
     chroot) packages+=(
