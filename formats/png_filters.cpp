@@ -1,10 +1,15 @@
 // The five filters of PNG, undone. Each pixel waits for the one to its
 // left, but a pixel's own bytes do not wait for each other: they go side by
 // side in one vector of eight bytes (the compiler's vector extension, SIMD
-// where the processor has it), loaded and stored kBpp bytes at a time.
+// where the processor has it), moved as one word of 4 or 8 bytes: a copy of
+// exactly 3 or 6 bytes would pass through memory in pieces and stall the
+// load that follows. The word's spare bytes run past the pixel, into the
+// next one (loaded before it is overwritten, and then written whole) and at
+// the row's end into its slack.
 #include "formats/png_filters.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -15,16 +20,21 @@ using TBytes8 = std::uint8_t __attribute__((vector_size(8)));
 using TPairs4 = std::uint16_t __attribute__((vector_size(8)));
 using TWords8 = std::int16_t __attribute__((vector_size(16)));
 
+// The bytes moved for a pixel of kBpp bytes: a whole word, at most twice
+// the pixel, so that a store never reaches the pixel after next.
+template <int kBpp>
+constexpr int kWordBytes = kBpp <= 4 ? 4 : 8;
+
 template <int kBpp>
 TBytes8 Load(const std::uint8_t* p) {
     TBytes8 v{};
-    std::memcpy(&v, p, kBpp);
+    std::memcpy(&v, p, kWordBytes<kBpp>);
     return v;
 }
 
 template <int kBpp>
 void Store(std::uint8_t* p, TBytes8 v) {
-    std::memcpy(p, &v, kBpp);
+    std::memcpy(p, &v, kWordBytes<kBpp>);
 }
 
 // The floor of (a + b) / 2 of each byte, without leaving eight bits. The
@@ -50,18 +60,38 @@ TBytes8 PaethPredictor(TBytes8 a8, TBytes8 b8, TBytes8 c8) {
 template <int kBpp, TFilter kFilter>
 void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
     TBytes8 left{}, aboveLeft{};  // zeros left of the first pixel
+    TBytes8 raw = Load<kBpp>(row);
     for (std::size_t at = 0; at + kBpp <= length; at += kBpp) {
-        const TBytes8 raw = Load<kBpp>(row + at), above = Load<kBpp>(prior + at);
+        const TBytes8 nextRaw = Load<kBpp>(row + at + kBpp);  // before this pixel's store reaches it
+        const TBytes8 above = Load<kBpp>(prior + at);
         if constexpr (kFilter == kSub) left = raw + left;
         else if constexpr (kFilter == kAverage) left = raw + FloorAverage(left, above);
         else left = raw + PaethPredictor(left, above, aboveLeft);
         aboveLeft = above;
         Store<kBpp>(row + at, left);
+        raw = nextRaw;
+    }
+}
+
+// One or two bytes a pixel: byte by byte.
+template <int kBpp>
+void UnfilterBytes(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const int a = i >= kBpp ? row[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
+        const int predictor = filter == kSub ? a : filter == kUp ? b : filter == kAverage ? (a + b) >> 1 : [&] {
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - c - c);
+            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }();
+        row[i] = static_cast<std::uint8_t>(row[i] + predictor);
     }
 }
 
 template <int kBpp>
 void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    if constexpr (kBpp <= 2) {
+        UnfilterBytes<kBpp>(filter, row, prior, length);
+        return;
+    }
     switch (filter) {
     case kSub: UnfilterFromLeft<kBpp, kSub>(row, prior, length); break;
     case kUp:

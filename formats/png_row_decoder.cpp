@@ -42,11 +42,11 @@ TPixelSurface DecodePngRows(TBufferedReader& reader, std::uint32_t firstIdatLeng
     TPngIdatReader idat(reader, firstIdatLength);
     TZlibInflater inflater(idat);
     TPixelSurface picture = TPixelSurface::Unfilled(header.width, header.height);
-    // Each row's filter byte and bytes; the one above the first is zeros.
-    std::vector<std::uint8_t> above(rowBytes + 1, 0), current(rowBytes + 1);
+    // Each row's filter byte, bytes and slack; the one above the first is zeros.
+    std::vector<std::uint8_t> above(1 + rowBytes + kPngRowSlack, 0), current(1 + rowBytes + kPngRowSlack);
     ReportTotal(limits.progress, static_cast<std::uint64_t>(header.height));
     for (int y = 0; y < header.height; ++y) {
-        CheckInflated(inflater.Inflate(current.data(), current.size()));
+        CheckInflated(inflater.Inflate(current.data(), 1 + rowBytes));
         if (!UnfilterPngRow(current[0], current.data() + 1, above.data() + 1, rowBytes, bytesPerPixel))
             Fail("the PNG data is damaged (invalid scanline filter)");
         PngRowToWords(current.data() + 1, picture.MutableRowWords(y), header.width, channels, header.depth);
