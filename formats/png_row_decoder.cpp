@@ -3,10 +3,11 @@
 // rows' bytes besides the surface, whatever the picture's size.
 #include "formats/png_row_decoder.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "formats/format_detail.h"
 #include "formats/png_filters.h"
@@ -17,6 +18,20 @@
 namespace {
 
 int Channels(int colourType) { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
+
+struct TFree {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using TRowBuffer = std::unique_ptr<std::uint8_t[], TFree>;
+
+// A row of zeros from calloc, whose pages the system zeroes only as they
+// are first written: a file of a few bytes that claims a row of gigabytes
+// is refused at the end of its data, having touched no more than it filled.
+TRowBuffer ZeroedRow(std::size_t bytes) {
+    auto* row = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    if (!row) throw std::bad_alloc();
+    return TRowBuffer(row);
+}
 
 void CheckInflated(TZlibInflater::TResult result) {
     switch (result) {
@@ -39,17 +54,17 @@ TPixelSurface DecodePngRows(TBufferedReader& reader, std::uint32_t firstIdatLeng
     const int channels = Channels(header.colourType);
     const int bytesPerPixel = channels * header.depth / 8;
     const std::size_t rowBytes = static_cast<std::size_t>(header.width) * bytesPerPixel;
-    TPngIdatReader idat(reader, firstIdatLength);
+    TPngIdatReader idat(reader, firstIdatLength, header.paletteClosed);
     TZlibInflater inflater(idat);
     TPixelSurface picture = TPixelSurface::Unfilled(header.width, header.height);
     // Each row's filter byte and bytes; the one above the first is zeros.
-    std::vector<std::uint8_t> above(rowBytes + 1, 0), current(rowBytes + 1);
+    TRowBuffer above = ZeroedRow(rowBytes + 1), current = ZeroedRow(rowBytes + 1);
     ReportTotal(limits.progress, static_cast<std::uint64_t>(header.height));
     for (int y = 0; y < header.height; ++y) {
-        CheckInflated(inflater.Inflate(current.data(), current.size()));
-        if (!UnfilterPngRow(current[0], current.data() + 1, above.data() + 1, rowBytes, bytesPerPixel))
+        CheckInflated(inflater.Inflate(current.get(), rowBytes + 1));
+        if (!UnfilterPngRow(current[0], current.get() + 1, above.get() + 1, rowBytes, bytesPerPixel))
             Fail("the PNG data is damaged (invalid scanline filter)");
-        PngRowToWords(current.data() + 1, picture.MutableRowWords(y), header.width, channels, header.depth);
+        PngRowToWords(current.get() + 1, picture.MutableRowWords(y), header.width, channels, header.depth);
         std::swap(above, current);
         if (y % 64 == 0) ReportDone(limits.progress, static_cast<std::uint64_t>(y));
     }

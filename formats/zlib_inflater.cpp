@@ -30,6 +30,12 @@ void TZlibInflater::Refill() {
 
 TZlibInflater::TResult TZlibInflater::Step(std::uint8_t* out, std::size_t size, std::size_t& written) {
     Refill();
+    // The stream's first byte names its window: zlib, and so libspng,
+    // refuses one over 32 KB, which ISA-L does not look at.
+    if (!windowChecked_ && state_->avail_in > 0) {
+        windowChecked_ = true;
+        if (state_->next_in[0] >> 4 > 7) return TResult::kDamaged;
+    }
     const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
     state_->next_out = out;
     state_->avail_out = piece;

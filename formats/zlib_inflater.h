@@ -16,7 +16,7 @@ public:
     enum class TResult {
         kDone,      // the bytes asked for are there
         kEnded,     // the stream or its source ended first
-        kDamaged,   // the data is no valid deflate stream, or asks for a preset dictionary
+        kDamaged,   // the data is no valid zlib stream, or asks for a preset dictionary
         kChecksum,  // the Adler-32 of the inflated bytes does not match
     };
 
@@ -46,4 +46,5 @@ private:
     std::unique_ptr<inflate_state> state_;
     std::unique_ptr<std::uint8_t[]> input_;
     bool sourceEnded_ = false;
+    bool windowChecked_ = false;  // the window size in the stream's first byte
 };
