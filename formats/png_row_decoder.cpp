@@ -69,8 +69,11 @@ TPixelSurface DecodePngRows(TBufferedReader& reader, std::uint32_t firstIdatLeng
         if (y % 64 == 0) ReportDone(limits.progress, static_cast<std::uint64_t>(y));
     }
     // What follows the last row is read too: the stream's checksum and every
-    // chunk's CRC to the end pass before the picture does.
-    CheckInflated(inflater.Finish());
+    // chunk's CRC to the end pass before the picture does. A stream that
+    // holds more again than the picture's rows (libspng never looks past
+    // them) is not inflated to its end: its checksum is left unchecked, the
+    // cost of the rest bounded by that of the picture.
+    CheckInflated(inflater.Finish(static_cast<std::uint64_t>(header.height) * (rowBytes + 1)));
     idat.ReadToEnd();
     ReportDone(limits.progress, static_cast<std::uint64_t>(header.height));
     return picture;

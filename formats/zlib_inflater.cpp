@@ -62,13 +62,15 @@ TZlibInflater::TResult TZlibInflater::Inflate(std::uint8_t* out, std::size_t siz
     return TResult::kDone;
 }
 
-TZlibInflater::TResult TZlibInflater::Finish() {
+TZlibInflater::TResult TZlibInflater::Finish(std::uint64_t maxBytes) {
     std::uint8_t scratch[4096];
-    while (state_->block_state != ISAL_BLOCK_FINISH) {
+    std::uint64_t inflated = 0;
+    while (state_->block_state != ISAL_BLOCK_FINISH && inflated <= maxBytes) {
         std::size_t written = 0;
         const TResult step = Step(scratch, sizeof scratch, written);
         if (step == TResult::kEnded) return TResult::kDone;
         if (step != TResult::kDone) return step;
+        inflated += written;
     }
     return TResult::kDone;
 }

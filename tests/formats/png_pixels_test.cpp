@@ -345,6 +345,8 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
     const TBytes rowMore = ZlibRows(whiteWithSquare(kSide + 1));
     TBytes rowMoreBadChecksum = rowMore;
     rowMoreBadChecksum[rowMoreBadChecksum.size() - 2] ^= 1;
+    TBytes rowsMoreBadChecksum = ZlibRows(whiteWithSquare(kSide + 1000));
+    rowsMoreBadChecksum[rowsMoreBadChecksum.size() - 2] ^= 1;
     TBytes afterEnd = zlib;
     afterEnd.insert(afterEnd.end(), {1, 2, 3});
     TBytes textBadCrc = chunk("tEXt", {'a', 0, 'b'});
@@ -384,6 +386,8 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
         {"bytes after IEND", join(whole, {'j', 'u', 'n', 'k'}), nullptr},
         {"a checksum that does not match", png(badChecksum), "the checksum of its pixel data does not match"},
         {"a row more, and a checksum that does not match", png(rowMoreBadChecksum), "the checksum of its pixel data does not match", true},
+        // Past more again than the picture's rows, the rest is not inflated.
+        {"a thousand rows more, and a checksum that does not match", png(rowsMoreBadChecksum), nullptr},
         {"a preset dictionary", png(dictionary), "its compressed pixel data is invalid"},
         {"a stream that ends before the last row", png(ZlibRows(whiteWithSquare(kSide - 1))), "the picture's data ends early"},
         {"a filter byte of 5", png(filterFiveZlib), "invalid scanline filter"},
