@@ -165,8 +165,12 @@ TPixelSurface DecodePngReading(TByteSource& source, const TDecodeLimits& limits,
     // most half a byte a pixel.
     if (!palette.empty() && interlaced && ihdr.bit_depth < 8) return DecodeWholeIndices(c, stream, ihdr, palette, limits);
     const std::optional<std::uint32_t> firstIdatLength = stream.FirstIdatLength();
-    if (rowsOfOurOwn && firstIdatLength && PngRowDecoderTakes(ihdr.color_type, ihdr.bit_depth, interlaced, trnsError == 0))
-        return DecodePngRows(stream.reader, *firstIdatLength, {width, height, ihdr.color_type, ihdr.bit_depth}, limits);
+    if (rowsOfOurOwn && firstIdatLength && PngRowDecoderTakes(ihdr.color_type, ihdr.bit_depth, interlaced, trnsError == 0)) {
+        spng_bkgd bkgd{};
+        spng_hist hist{};
+        const bool paletteClosed = spng_get_bkgd(c, &bkgd) == 0 || spng_get_hist(c, &hist) == 0;
+        return DecodePngRows(stream.reader, *firstIdatLength, {width, height, ihdr.color_type, ihdr.bit_depth, paletteClosed}, limits);
+    }
     const bool indices = !palette.empty();
     const int format = indices ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     if (int e = spng_decode_image(c, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) FailPng(e, stream);

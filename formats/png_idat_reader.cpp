@@ -18,14 +18,12 @@ std::uint32_t Big32(const std::uint8_t* p) {
 // multiply, several times zlib's speed.
 std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) { return crc32_gzip_refl(crc, bytes, size); }
 
-bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 [[noreturn]] void Damaged(const char* what) { Fail(std::string("the PNG data is damaged (") + what + ")"); }
 
 }  // namespace
 
-TPngIdatReader::TPngIdatReader(TBufferedReader& reader, std::uint32_t firstLength)
-    : reader_(reader), length_(firstLength), left_(firstLength), crc_(Crc(0, type_, 4)) {
+TPngIdatReader::TPngIdatReader(TBufferedReader& reader, std::uint32_t firstLength, bool paletteClosed)
+    : reader_(reader), length_(firstLength), left_(firstLength), crc_(Crc(0, type_, 4)), paletteClosed_(paletteClosed) {
     if (firstLength > 0x7FFFFFFFu) Damaged("invalid chunk length");
 }
 
@@ -44,8 +42,9 @@ void TPngIdatReader::ReadHeader() {
     ReadExactly(header, 8);
     length_ = Big32(header);
     std::memcpy(type_, header + 4, 4);
+    // Any four bytes name a chunk, letters or not, as for libspng before
+    // the pixels: bit 5 of the first tells an ancillary one.
     if (length_ > 0x7FFFFFFFu) Damaged("invalid chunk length");
-    if (!std::all_of(type_, type_ + 4, IsLetter)) Damaged("invalid chunk type");
     left_ = length_;
     crc_ = Crc(0, type_, 4);
 }
@@ -94,11 +93,21 @@ void TPngIdatReader::ReadToEnd() {
         const bool critical = (type_[0] & 0x20) == 0;
         if (std::memcmp(type_, "IEND", 4) == 0) {
             if (length_ != 0) Damaged("invalid chunk length");
-            CheckCrc();
+            // A file that ends inside IEND's CRC is read, as libspng reads
+            // it: every chunk with data has passed its CRC by then.
+            std::uint8_t stored[4];
+            if (reader_.Read(stored, 4) == 4 && Big32(stored) != crc_) Damaged("CRC mismatch");
             return;
         }
         if (std::memcmp(type_, "IDAT", 4) == 0 || std::memcmp(type_, "IHDR", 4) == 0) Damaged("invalid chunk position");
-        if (critical && std::memcmp(type_, "PLTE", 4) != 0) Damaged("unknown critical chunk");
+        if (std::memcmp(type_, "PLTE", 4) == 0) {
+            // libspng takes a palette here as it would before the pixels:
+            // 1 to 256 colours, and none after a bKGD or hIST.
+            if (length_ == 0 || length_ % 3 != 0 || length_ > 3 * 256) Damaged("invalid chunk length");
+            if (paletteClosed_) Damaged("invalid chunk position");
+        } else if (critical) {
+            Damaged("unknown critical chunk");
+        }
         PassOver(length_);
         CheckCrc();
         ReadHeader();

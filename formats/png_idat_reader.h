@@ -14,8 +14,9 @@
 class TPngIdatReader final : public TByteSource {
 public:
     // reader stands just past the first IDAT's header, whose length field
-    // was firstLength; it must outlive this reader.
-    TPngIdatReader(TBufferedReader& reader, std::uint32_t firstLength);
+    // was firstLength; it must outlive this reader. paletteClosed: a bKGD or
+    // hIST came before the pixels, so that a PLTE after them is refused.
+    TPngIdatReader(TBufferedReader& reader, std::uint32_t firstLength, bool paletteClosed);
 
     // Up to size bytes of the stream; 0 once the IDAT chunks end.
     std::size_t Read(void* buffer, std::size_t size) override;
@@ -23,8 +24,9 @@ public:
 
     // Reads the rest of the file to IEND: IDAT data not yet read, then each
     // chunk (ancillary ones are checked and passed over). Refuses an IDAT
-    // after another chunk, a critical chunk it does not know, and an IEND
-    // that holds data, as the reader of the chunks before the pixels does.
+    // after another chunk, a critical chunk it does not know, a PLTE that
+    // libspng would refuse and an IEND that holds data, as the reader of the
+    // chunks before the pixels does.
     void ReadToEnd();
 
 private:
@@ -43,4 +45,5 @@ private:
     std::uint32_t left_;  // of the current chunk's data
     std::uint32_t crc_;   // of the current chunk's type and the data read so far
     bool idatEnded_ = false;
+    bool paletteClosed_;
 };

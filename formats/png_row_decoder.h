@@ -6,12 +6,13 @@
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
 
-// What a PNG's header says of its pixels, as far as DecodePngRows needs it.
+// What a PNG's chunks before the pixels say, as far as DecodePngRows needs it.
 struct TPngRowsHeader {
     int width = 0;
     int height = 0;
     int colourType = 0;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGBA
     int depth = 8;
+    bool paletteClosed = false;  // a bKGD or hIST came first: a PLTE after the pixels is refused
 };
 
 // Whether DecodePngRows reads such a PNG: rows in order (not interlaced) of

@@ -30,6 +30,12 @@ void TZlibInflater::Refill() {
 
 TZlibInflater::TResult TZlibInflater::Step(std::uint8_t* out, std::size_t size, std::size_t& written) {
     Refill();
+    // The stream's first byte names its window: zlib, and so libspng,
+    // refuses one over 32 KB, which ISA-L does not look at.
+    if (!windowChecked_ && state_->avail_in > 0) {
+        windowChecked_ = true;
+        if (state_->next_in[0] >> 4 > 7) return TResult::kDamaged;
+    }
     const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
     state_->next_out = out;
     state_->avail_out = piece;
@@ -56,13 +62,15 @@ TZlibInflater::TResult TZlibInflater::Inflate(std::uint8_t* out, std::size_t siz
     return TResult::kDone;
 }
 
-TZlibInflater::TResult TZlibInflater::Finish() {
+TZlibInflater::TResult TZlibInflater::Finish(std::uint64_t maxBytes) {
     std::uint8_t scratch[4096];
-    while (state_->block_state != ISAL_BLOCK_FINISH) {
+    std::uint64_t inflated = 0;
+    while (state_->block_state != ISAL_BLOCK_FINISH && inflated <= maxBytes) {
         std::size_t written = 0;
         const TResult step = Step(scratch, sizeof scratch, written);
         if (step == TResult::kEnded) return TResult::kDone;
         if (step != TResult::kDone) return step;
+        inflated += written;
     }
     return TResult::kDone;
 }

@@ -16,7 +16,7 @@ public:
     enum class TResult {
         kDone,      // the bytes asked for are there
         kEnded,     // the stream or its source ended first
-        kDamaged,   // the data is no valid deflate stream, or asks for a preset dictionary
+        kDamaged,   // the data is no valid zlib stream, or asks for a preset dictionary
         kChecksum,  // the Adler-32 of the inflated bytes does not match
     };
 
@@ -29,12 +29,14 @@ public:
     // Fills out with the next size inflated bytes.
     TResult Inflate(std::uint8_t* out, std::size_t size);
 
-    // Reads the rest of the stream, inflating whatever it still holds to
+    // Reads the rest of the stream, inflating what it still holds to
     // nowhere, so that its checksum is checked: kDone once the stream's end
     // is read, and also when the source ends before it (a stream cut after
-    // the last byte needed has nothing wrong in what was used); kDamaged or
-    // kChecksum for what is wrong in the rest.
-    TResult Finish();
+    // the last byte needed has nothing wrong in what was used) or when it
+    // holds more than about maxBytes more (it is left unchecked rather than
+    // inflated at any cost: a megabyte can hold a gigabyte); kDamaged or
+    // kChecksum for what is wrong in what was inflated.
+    TResult Finish(std::uint64_t maxBytes);
 
 private:
     // Input for the state when it has none and the source has more.
@@ -46,4 +48,5 @@ private:
     std::unique_ptr<inflate_state> state_;
     std::unique_ptr<std::uint8_t[]> input_;
     bool sourceEnded_ = false;
+    bool windowChecked_ = false;  // the window size in the stream's first byte
 };

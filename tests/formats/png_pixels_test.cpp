@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <zlib.h>
 
 #include "core/picture/pixel_surface.h"
+#include "core/picture/user_error.h"
 #include "formats/picture_formats.h"
 #include "formats/png_two_readers.h"
 
@@ -298,7 +302,9 @@ TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
 
 // A 20 x 20 RGB picture, white with a black square at (0, 2), and what
 // follows its pixels: each file is read whole and the square found, or
-// refused with its reason, as libspng judges the chunks before the pixels.
+// refused with its reason, as libspng judges the chunks before the pixels;
+// and libspng alone reads or refuses each file as the program does, but
+// where the damage lies past the last row, which libspng never inflates.
 TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
     constexpr int kSide = 20;
     constexpr std::size_t kHeadBytes = 8 + 25;  // the signature and IHDR
@@ -339,6 +345,8 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
     const TBytes rowMore = ZlibRows(whiteWithSquare(kSide + 1));
     TBytes rowMoreBadChecksum = rowMore;
     rowMoreBadChecksum[rowMoreBadChecksum.size() - 2] ^= 1;
+    TBytes rowsMoreBadChecksum = ZlibRows(whiteWithSquare(kSide + 1000));
+    rowsMoreBadChecksum[rowsMoreBadChecksum.size() - 2] ^= 1;
     TBytes afterEnd = zlib;
     afterEnd.insert(afterEnd.end(), {1, 2, 3});
     TBytes textBadCrc = chunk("tEXt", {'a', 0, 'b'});
@@ -354,11 +362,18 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
     filterFiveZlib.resize(size);
     const TBytes whole = png(zlib);
     const TBytes noIend(whole.begin(), whole.end() - 12);
+    TBytes backgroundThenPalette = png(zlib, chunk("PLTE", {0, 0, 0}));
+    const TBytes background = chunk("bKGD", {0, 0, 0, 0, 0, 0});
+    backgroundThenPalette.insert(backgroundThenPalette.begin() + kHeadBytes, background.begin(), background.end());
+    TBytes window64k = zlib;  // CMF 0x88: a window of 2^16 bytes; FCHECK made right again
+    window64k[0] = 0x88;
+    window64k[1] = static_cast<std::uint8_t>((31 - (0x88 << 8) % 31) % 31);
 
     struct TCase {
         const char* name;
         TBytes png;
-        const char* reason;  // nullptr: read, the square found
+        const char* reason;             // nullptr: read, the square found
+        bool libspngReadsIt = false;    // the damage lies past the last row
     };
     const std::vector<TCase> cases{
         {"the plain file", whole, nullptr},
@@ -370,7 +385,9 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
         {"a stream cut just before its checksum", png(TBytes(zlib.begin(), zlib.end() - 4)), nullptr},
         {"bytes after IEND", join(whole, {'j', 'u', 'n', 'k'}), nullptr},
         {"a checksum that does not match", png(badChecksum), "the checksum of its pixel data does not match"},
-        {"a row more, and a checksum that does not match", png(rowMoreBadChecksum), "the checksum of its pixel data does not match"},
+        {"a row more, and a checksum that does not match", png(rowMoreBadChecksum), "the checksum of its pixel data does not match", true},
+        // Past more again than the picture's rows, the rest is not inflated.
+        {"a thousand rows more, and a checksum that does not match", png(rowsMoreBadChecksum), nullptr},
         {"a preset dictionary", png(dictionary), "its compressed pixel data is invalid"},
         {"a stream that ends before the last row", png(ZlibRows(whiteWithSquare(kSide - 1))), "the picture's data ends early"},
         {"a filter byte of 5", png(filterFiveZlib), "invalid scanline filter"},
@@ -378,8 +395,14 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
         {"a wrong CRC in a chunk after the pixels", png(zlib, textBadCrc), "CRC mismatch"},
         {"an IDAT after another chunk", png(zlib, join(chunk("tEXt", {'a', 0, 'b'}), chunk("IDAT", {}))), "invalid chunk position"},
         {"an unknown critical chunk after the pixels", png(zlib, chunk("ABCD", {})), "unknown critical chunk"},
-        {"a chunk type that is not four letters", png(zlib, chunk("t3Xt", {})), "invalid chunk type"},
+        {"an ancillary chunk whose type is not four letters", png(zlib, chunk("t3X ", {1})), nullptr},
+        {"a palette after the pixels", png(zlib, chunk("PLTE", {0, 0, 0})), nullptr},
+        {"a palette of 4 bytes after the pixels", png(zlib, chunk("PLTE", {0, 0, 0, 0})), "invalid chunk length"},
+        {"a palette of 257 colours after the pixels", png(zlib, chunk("PLTE", TBytes(3 * 257))), "invalid chunk length"},
+        {"a palette after the pixels, a background colour before them", backgroundThenPalette, "invalid chunk position"},
+        {"a window over 32 KB", png(window64k), "its compressed pixel data is invalid"},
         {"an IEND that holds data", join(noIend, chunk("IEND", {0})), "invalid chunk length"},
+        {"a file cut inside IEND's CRC", TBytes(whole.begin(), whole.end() - 2), nullptr},
         {"no IEND", noIend, "the picture's data ends early"},
         {"a file cut inside its IDAT", TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kHeadBytes + 8 + zlib.size() / 2)),
          "the picture's data ends early"},
@@ -397,7 +420,59 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
             if (c.reason == nullptr) ADD_FAILURE() << "refused: " << e.what();
             else EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
+        TMemorySource source(c.png);
+        bool libspngRead = true;
+        try {
+            DecodePngByLibspngAlone(source, {});
+        } catch (const std::exception&) {
+            libspngRead = false;
+        }
+        EXPECT_EQ(libspngRead, c.reason == nullptr || c.libspngReadsIt) << "libspng alone " << (libspngRead ? "reads it" : "refuses it");
     }
+}
+
+// The most memory this process has held at once since the last call
+// (Linux keeps the peak, and lets a process reset its own), or none where
+// the system does not let it be reset.
+std::optional<std::uint64_t> PeakResidentBytesSince(bool reset) {
+    if (reset) {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.close();
+        if (!clear) return std::nullopt;
+    }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) {
+            std::uint64_t kilobytes = 0;
+            std::istringstream(line.substr(6)) >> kilobytes;
+            return kilobytes * 1024;
+        }
+    return std::nullopt;
+}
+
+// A file of some hundred bytes that claims a row of 96 MB (32 M pixels of
+// RGB) and ends in its first bytes: refused, having touched about what its
+// data filled, not the 192 MB of the row and the one above it (nor the
+// surface, whose pages are written only with rows).
+TEST(PngColours, AWideRowThatAFewBytesClaimCostsWhatTheyFill) {
+    constexpr int kWidth = 32 << 20;
+    TBytes firstBytes{2};  // the Up filter, whose row above is all zeros
+    firstBytes.resize(1 + 3 * 64, 7);
+    uLongf size = compressBound(static_cast<uLong>(firstBytes.size()));
+    TBytes zlib(size);
+    ASSERT_EQ(compress(zlib.data(), &size, firstBytes.data(), static_cast<uLong>(firstBytes.size())), Z_OK);
+    zlib.resize(size);
+    const TBytes png = PngBytes({.width = kWidth, .height = 1, .type = kRgb}, zlib);
+
+    const std::optional<std::uint64_t> before = PeakResidentBytesSince(true);
+    if (!before) GTEST_SKIP() << "the system does not let the peak of resident memory be reset";
+    EXPECT_THROW(Decode(png), TUserError);
+    const std::optional<std::uint64_t> peak = PeakResidentBytesSince(false);
+    ASSERT_TRUE(peak);
+    // A third of the two rows: room for the sanitizers' shadow of the
+    // buffers, an eighth of their size, which they write when allocating.
+    EXPECT_LT(*peak - *before, 64u << 20) << "bytes touched beyond what was resident before";
 }
 
 }  // namespace
