@@ -1,7 +1,5 @@
 #include "core/picture/pixel_surface.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -18,22 +16,14 @@ int CheckedSide(int side) {
     return std::max(side, 0);
 }
 
-// A large picture's words on huge pages where the system offers them: the
-// first write of each page costs a fault, and a 2 MiB page takes one where
-// 4 KiB pages take 512.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
+// Plain allocation: a large picture's buffer is mapped fresh and its pages
+// are zeroed by the system as they are first written. No huge pages are
+// asked for: they save faults, but where the system compacts memory for
+// them at the first touch (its default for memory that asks), opening a
+// 100-megapixel picture took from 0.26 s to 1.3 s instead of a steady 0.33 s.
 std::uint32_t* AllocateWords(std::size_t count) {
-    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
-    if (bytes < 4 * kHugePage) {
-        void* words = std::malloc(bytes);
-        if (!words) throw std::bad_alloc();
-        return static_cast<std::uint32_t*>(words);
-    }
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* words = std::aligned_alloc(kHugePage, rounded);
+    void* words = std::malloc(std::max<std::size_t>(count, 1) * sizeof(std::uint32_t));
     if (!words) throw std::bad_alloc();
-    ::madvise(words, rounded, MADV_HUGEPAGE);  // only advice: without it, small pages
     return static_cast<std::uint32_t*>(words);
 }
 

@@ -177,7 +177,7 @@ TEST(PixelSurfaceStorage, WordsAreRgbxBytesThatSurviveAMove) {
 }
 
 // A decoder writes an unfilled surface's rows in place; small and large
-// surfaces (a large one's buffer is allocated apart, on huge pages) alike.
+// surfaces (a large one's buffer is mapped apart by the allocator) alike.
 TEST(PixelSurfaceStorage, UnfilledRowsHoldWhatIsWrittenIntoThem) {
     for (const auto& [width, height] : {std::pair{3, 2}, std::pair{2500, 2000}}) {
         SCOPED_TRACE(width);
