@@ -6,16 +6,16 @@
 # the median of the pairs' ratios, and each side's peak memory.
 #   bench-open.sh [RUNS]    RUNS pairs per file (default 7)
 # The pictures are made once, in build/bench-pictures/: by make_bench_pictures
-# (OpenCV's writer), make_speckle_picture (Qt's) and ImageMagick.
+# (OpenCV's writer), make_tiled_picture (Qt's) and ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 
-cmake --build build -j "$(nproc)" --target blacksquares opencv_find make_bench_pictures make_speckle_picture >/dev/null
+cmake --build build -j "$(nproc)" --target blacksquares opencv_find make_bench_pictures make_tiled_picture >/dev/null
 pictures=build/bench-pictures
 mkdir -p "$pictures"
 [ -f "$pictures/a4_page.jpg" ] || build/bench/make_bench_pictures "$pictures" >/dev/null
-[ -f "$pictures/speckle_100mp.png" ] || build/bench/make_speckle_picture "$pictures/speckle_100mp.png" >/dev/null
+[ -f "$pictures/tiled_100mp.png" ] || build/bench/make_tiled_picture "$pictures/tiled_100mp.png" >/dev/null
 [ -f "$pictures/imagemagick_page.png" ] || bench/make_imagemagick_page.sh "$pictures/imagemagick_page.png" 1
 
 scratch=$(mktemp -d)
@@ -56,7 +56,7 @@ PY
 done <<'CASES'
 squares_100mp.bmp||0.5
 squares_100mp.png||0.6
-speckle_100mp.png||0.6
+tiled_100mp.png||0.6
 a4_page.png||0.6
 imagemagick_page.png||0.6
 a4_page.jpg|--black-below 60|0.9

@@ -1,8 +1,8 @@
-// Writes a 10,000 x 10,000 picture of speckle, the built-in picture tiled,
+// Writes a 10,000 x 10,000 picture: the built-in picture tiled,
 // with 1,000 black squares placed, through Qt's PNG writer at its defaults
 // (libpng choosing each row's filter): a PNG as people's Qt programs write
 // them, for timing the opening of such files (scripts/bench-open.sh).
-//   make_speckle_picture FILE.png
+//   make_tiled_picture FILE.png
 #include <QImage>
 #include <QImageWriter>
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_speckle_picture FILE.png\n");
+        std::fprintf(stderr, "usage: make_tiled_picture FILE.png\n");
         return 2;
     }
     constexpr int kSide = 10'000;
