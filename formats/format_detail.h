@@ -18,6 +18,12 @@
 // The reason for data that ends before the picture does.
 inline constexpr const char* kEndsEarly = "the picture's data ends early";
 
+// The 32-bit number in the four bytes at p, high byte first (PNG's order).
+inline std::uint32_t Big32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
 // The white space and digits of C's "C" locale, whatever the locale.
 constexpr bool IsSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }

@@ -56,9 +56,33 @@ TBytes8 PaethPredictor(TBytes8 a8, TBytes8 b8, TBytes8 c8) {
     return __builtin_convertvector(predictor, TBytes8);
 }
 
+// Paeth's predictor of one byte, as PaethPredictor's of each.
+int PaethOf(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - c - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Sub, Average or Paeth with one or two bytes a pixel: byte by byte, a
+// word a pixel would overrun the pixel after next.
+template <int kBpp, TFilter kFilter>
+void UnfilterBytes(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const int a = i >= kBpp ? row[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
+        int predictor;
+        if constexpr (kFilter == kSub) predictor = a;
+        else if constexpr (kFilter == kAverage) predictor = (a + b) >> 1;
+        else predictor = PaethOf(a, b, c);
+        row[i] = static_cast<std::uint8_t>(row[i] + predictor);
+    }
+}
+
 // Sub, Average or Paeth: each pixel from the one to its left.
 template <int kBpp, TFilter kFilter>
 void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    if constexpr (kBpp <= 2) {
+        UnfilterBytes<kBpp, kFilter>(row, prior, length);
+        return;
+    }
     TBytes8 left{}, aboveLeft{};  // zeros left of the first pixel
     TBytes8 raw = Load<kBpp>(row);
     for (std::size_t at = 0; at + kBpp <= length; at += kBpp) {
@@ -73,25 +97,8 @@ void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t 
     }
 }
 
-// One or two bytes a pixel: byte by byte.
-template <int kBpp>
-void UnfilterBytes(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const int a = i >= kBpp ? row[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
-        const int predictor = filter == kSub ? a : filter == kUp ? b : filter == kAverage ? (a + b) >> 1 : [&] {
-            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - c - c);
-            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        }();
-        row[i] = static_cast<std::uint8_t>(row[i] + predictor);
-    }
-}
-
 template <int kBpp>
 void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
-    if constexpr (kBpp <= 2) {
-        UnfilterBytes<kBpp>(filter, row, prior, length);
-        return;
-    }
     switch (filter) {
     case kSub: UnfilterFromLeft<kBpp, kSub>(row, prior, length); break;
     case kUp:

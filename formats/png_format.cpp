@@ -36,8 +36,7 @@ struct TStream {
     // The first IDAT's length when the stream stands just past its header.
     std::optional<std::uint32_t> FirstIdatLength() const {
         if (!lastReadWasHeader || std::memcmp(lastHeader.data() + 4, "IDAT", 4) != 0) return std::nullopt;
-        return static_cast<std::uint32_t>(lastHeader[0]) << 24 | static_cast<std::uint32_t>(lastHeader[1]) << 16 |
-               static_cast<std::uint32_t>(lastHeader[2]) << 8 | lastHeader[3];
+        return Big32(lastHeader.data());
     }
 };
 

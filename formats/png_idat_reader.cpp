@@ -9,11 +9,6 @@
 
 namespace {
 
-std::uint32_t Big32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 // PNG's CRC-32 is gzip's: ISA-L's runs on the processor's carry-less
 // multiply, several times zlib's speed.
 std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) { return crc32_gzip_refl(crc, bytes, size); }
