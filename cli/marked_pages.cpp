@@ -62,6 +62,9 @@ TMarkedPage TMarkedPages::Write(qsizetype index, TPixelSurface& picture, const s
         const std::lock_guard lock(mutex_);
         return FreeName(bases_[static_cast<std::size_t>(index)]);
     });
-    if (page.path != Planned(index).path && page.renamed == TMarkedPage::kNot) page.renamed = TMarkedPage::kBeingThere;
+    if (page.path != Planned(index).path) {  // something took the name planned meanwhile
+        page.wanted = Planned(index).path;
+        page.renamed = TMarkedPage::kBeingThere;
+    }
     return page;
 }

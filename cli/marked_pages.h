@@ -19,7 +19,7 @@
 struct TMarkedPage {
     enum TRenamed { kNot, kByAnotherPicture, kBeingThere };  // why path is not wanted
     QString path;
-    QString wanted;  // folder/NAME.png
+    QString wanted;  // folder/NAME.png, or the name planned when something took it meanwhile
     TRenamed renamed = kNot;
 };
 

@@ -19,17 +19,35 @@ struct TRun {
     QByteArray out, err;
 };
 
-// Runs the program with no display in dir.
-TRun Run(const QString& dir, const QStringList& arguments) {
-    QProcess program;
+// Starts the program with no display in dir.
+void Start(QProcess& program, const QString& dir, const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir);
     program.start(BLACKSQUARES_PROGRAM, arguments);
+}
+
+TRun Finished(QProcess& program) {
     program.closeWriteChannel();
     if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit) return {};
     return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
+}
+
+// Runs the program with no display in dir.
+TRun Run(const QString& dir, const QStringList& arguments) {
+    QProcess program;
+    Start(program, dir, arguments);
+    return Finished(program);
+}
+
+// Whether a thread of the process waits in a read of its standard input
+// (system call 0, file 0).
+bool ReadsStandardInput(qint64 pid) {
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (FileBytes(tasks.filePath(task + "/syscall")).startsWith("0 0x0 ")) return true;
+    return false;
 }
 
 // What is at path itself, a link not followed: "" for nothing, "->TARGET"
@@ -203,6 +221,27 @@ private slots:
             QCOMPARE(image.pixelColor(2 + 5 * k, 5), QColor(0, 0, 0));
             QCOMPARE(image.pixelColor(1 + 5 * k, 5), QColor(255, 0, 0));
         }
+    }
+
+    // A name that something takes once the pages' names are given moves
+    // the page to the next free name, and that is said: here the picture
+    // comes on standard input, and its page's name is taken while the
+    // program waits for it.
+    void aNameTakenMeanwhileMovesThePage() {
+        SavePicture(dir_.filePath("p.bmp"), 2, 5);
+        QProcess program;
+        Start(program, dir_.path(), {"--find", "--marked", "marked", "-"});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return ReadsStandardInput(program.processId()); }, 30000));
+        WriteBytes(dir_.filePath("marked/stdin.png"), "taken meanwhile");
+        program.write(FileBytes(dir_.filePath("p.bmp")));
+        const TRun run = Finished(program);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("2,5\n"));
+        QVERIFY2(run.err.startsWith("blacksquares: -: marked page written as marked/stdin-2.png, marked/stdin.png being there already\n"),
+                 run.err);
+        QCOMPARE(FileBytes(dir_.filePath("marked/stdin.png")), QByteArray("taken meanwhile"));
+        QCOMPARE(QImage(dir_.filePath("marked/stdin-2.png")).pixelColor(1, 5), QColor(255, 0, 0));
     }
 
     // A page that cannot be written is named as a failure; the squares
