@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -166,17 +167,34 @@ public:
     }
 
     // Gives it the name name, where nothing is, not even a link: false if
-    // something is. A link is made, never a rename, which would replace.
+    // something is. A link is made, never a plain rename, which would
+    // replace what is there.
     bool LinkAs(const QByteArray& name) {
-        const int result = temporary_.isEmpty()
-                               ? linkat(AT_FDCWD, SelfLink(fd_).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
-                               : linkat(AT_FDCWD, temporary_.constData(), AT_FDCWD, name.constData(), 0);
-        if (result == 0) return true;  // a named file is now there twice: its temporary name goes with this object
+        if (temporary_.isEmpty()) return Made(linkat(AT_FDCWD, SelfLink(fd_).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW));
+        // A named file is then there twice: its temporary name goes with
+        // this object.
+        if (linkat(AT_FDCWD, temporary_.constData(), AT_FDCWD, name.constData(), 0) == 0) return true;
+        if (errno != EPERM && errno != EOPNOTSUPP) return Made(-1);
+        // A file system without hard links (FAT) may still move a file to
+        // a name only where nothing is.
+        if (renameat2(AT_FDCWD, temporary_.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
+            Placed();
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS)
+            throw TUserError("the file system here cannot add a file without the risk of replacing another");
+        return Made(-1);
+    }
+
+private:
+    // A call's result that gave the file a name: true, false if the name
+    // is taken; throws on any other failure.
+    static bool Made(int result) {
+        if (result == 0) return true;
         if (errno != EEXIST) FailWith(errno);
         return false;
     }
 
-private:
     // Whether an unnamed file in target's folder can be linked in, tried
     // with an empty one.
     bool UnnamedFilesLink() {

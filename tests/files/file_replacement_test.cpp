@@ -41,6 +41,7 @@ struct TCall {
 bool recording = false;
 std::vector<TCall> calls;
 int injectedLinkError = 0;  // an errno that linkat gives instead of linking through /proc; 0: none
+int injectedHardLinkError = 0;  // an errno that linkat gives instead of any other link; 0: none
 int signalOnSync = 0;  // a signal that fsync raises when it has synced a file with a name; 0: none
 
 template <class TFunction>
@@ -82,8 +83,9 @@ int fdatasync(int fd) noexcept {
     return result;
 }
 int linkat(int dir, const char* path, int dirTo, const char* to, int flags) noexcept {
-    if (recording && injectedLinkError != 0 && std::strncmp(path, "/proc/", 6) == 0) {
-        errno = injectedLinkError;
+    const bool throughProc = std::strncmp(path, "/proc/", 6) == 0;
+    if (recording && (throughProc ? injectedLinkError : injectedHardLinkError) != 0) {
+        errno = throughProc ? injectedLinkError : injectedHardLinkError;
         return -1;
     }
     RecordMove(TCall::kLink, dir, path, dirTo, to, flags & AT_SYMLINK_FOLLOW);
@@ -134,6 +136,7 @@ private slots:
         QTest::newRow("unnamed not linked, named instead") << true << ENOENT << true << false;
         QTest::newRow("a new file, unnamed") << true << 0 << false << true;
         QTest::newRow("a new file, unnamed not linked") << true << ENOENT << false << true;
+        QTest::newRow("a new file, no links at all (FAT)") << true << EPERM << false << true;
     }
     void theNewFileIsOnTheDiskBeforeItTakesThePlace() {
         QFETCH(bool, unnamedFirst);
@@ -147,11 +150,12 @@ private slots:
 
         calls.clear();
         injectedLinkError = linkFailure;
+        injectedHardLinkError = linkFailure == EPERM ? EPERM : 0;
         recording = true;
         if (newFile) QCOMPARE(WriteNewFile(path, bytes, {}), path);
         else ReplaceFile(path, bytes, unnamedFirst);
         recording = false;
-        injectedLinkError = 0;
+        injectedLinkError = injectedHardLinkError = 0;
         QCOMPARE(FileBytes(path), bytes);
 
         struct stat info;
@@ -308,13 +312,15 @@ private slots:
     // A new file never takes the place of what is at its name, a link
     // (nor what it leads to), a FIFO (never opened) or a file: it goes to
     // the next name given, both where it is written unnamed and where it is
-    // written under a name of its own (no /proc).
+    // written under a name of its own (no /proc), moved to its name where
+    // the file system has no hard links.
     void aNewFileReplacesNothing_data() {
         QTest::addColumn<QString>("there");  // at "page.png": "file", "link", "dangling link", "FIFO"
         QTest::addColumn<int>("linkFailure");
         for (const char* there : {"file", "link", "dangling link", "FIFO"}) {
             QTest::addRow("%s, unnamed", there) << QString(there) << 0;
             QTest::addRow("%s, no /proc", there) << QString(there) << ENOENT;
+            QTest::addRow("%s, no links at all (FAT)", there) << QString(there) << EPERM;
         }
     }
     void aNewFileReplacesNothing() {
@@ -335,10 +341,11 @@ private slots:
         };
 
         injectedLinkError = linkFailure;
+        injectedHardLinkError = linkFailure == EPERM ? EPERM : 0;
         recording = true;
         const QString written = WriteNewFile(dir.filePath("page.png"), "new contents", next);
         recording = false;
-        injectedLinkError = 0;
+        injectedLinkError = injectedHardLinkError = 0;
         QCOMPARE(written, dir.filePath("page-3.png"));
         QCOMPARE(FileBytes(written), QByteArray("new contents"));
         QCOMPARE(FileBytes(dir.filePath("page-2.png")), QByteArray("taken meanwhile"));
