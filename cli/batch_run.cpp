@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -33,6 +34,7 @@ namespace {
 struct TSearched {
     TPictureReport report;
     std::string elapsed;  // the search's time, as a single run shows it
+    TMarkedPage page;  // its marked page as written
     std::string markError;  // why its marked page was not written; empty: written, or none asked for
 };
 
@@ -43,8 +45,8 @@ struct TSearchSettings {
     bool recursive = false;
 };
 
-// markedPath: where its marked page goes; empty: none.
-TSearched Search(const QString& name, const TSearchSettings& settings, const QString& markedPath,
+// pages: where its marked page goes, as page index; none: no page.
+TSearched Search(const QString& name, const TSearchSettings& settings, TMarkedPages* pages, qsizetype index,
                  const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
@@ -57,8 +59,8 @@ TSearched Search(const QString& name, const TSearchSettings& settings, const QSt
         result.elapsed = FindSquareCorners(picture, result.report.squares);
         if (settings.exact) KeepExactSquares(picture.View(), result.report.squares);
         // Its own try: the squares found stand even when the page cannot be written.
-        if (!markedPath.isEmpty()) try {
-                WriteMarkedPage(picture, result.report.squares, markedPath);
+        if (pages) try {
+                result.page = pages->Write(index, picture, result.report.squares);
             } catch (const TUserError& e) {
                 result.markError = e.what();
             } catch (const std::bad_alloc&) {
@@ -81,8 +83,7 @@ TSearched Search(const QString& name, const TSearchSettings& settings, const QSt
 // at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    TResults(const QStringList& names, const TSearchSettings& settings, const std::vector<TMarkedPage>& pages,
-             const TPictureReader& read)
+    TResults(const QStringList& names, const TSearchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
         : names_(names), settings_(settings), pages_(pages), read_(read) {}
 
     // A worker's loop: searches the next picture not taken until there are
@@ -91,7 +92,7 @@ public:
         for (;;) {
             const qsizetype index = next_.fetch_add(1);
             if (index >= names_.size() || stopped_.load()) return;
-            TSearched searched = Search(names_[index], settings_, pages_.empty() ? QString() : pages_[static_cast<std::size_t>(index)].path, read_);
+            TSearched searched = Search(names_[index], settings_, pages_, index, read_);
             {
                 const std::lock_guard lock(mutex_);
                 finished_.emplace(index, std::move(searched));
@@ -130,7 +131,7 @@ public:
 private:
     const QStringList& names_;
     const TSearchSettings settings_;
-    const std::vector<TMarkedPage>& pages_;
+    TMarkedPages* pages_;  // none: no marked pages
     const TPictureReader& read_;
     std::atomic<qsizetype> next_{0};
     std::atomic<bool> stopped_{false};
@@ -161,13 +162,13 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
         }
     }
     if (options.recursive) names = WithFoldersExpanded(names);
-    std::vector<TMarkedPage> pages;
+    std::optional<TMarkedPages> pages;
     if (!options.marked.isEmpty()) {
         if (!IsFolder(options.marked)) {
             PrintErrorLine(err, FileFailure(options.marked, "no such folder for the marked pages"));
             return 1;
         }
-        pages = MarkedPages(options.marked, names);
+        pages.emplace(options.marked, names);
     }
     const int count = static_cast<int>(names.size());
     const bool several = count > 1 || options.Listed();
@@ -175,7 +176,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     TProgressLine progress(several && isatty(fileno(err)) ? err : nullptr, count);
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, {options.blackBelow, options.exact, options.recursive}, pages, read);
+    TResults results(names, {options.blackBelow, options.exact, options.recursive}, pages ? &*pages : nullptr, read);
     const int jobs = std::min(options.jobs > 0 ? options.jobs : AvailableProcessors(), count);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
@@ -211,14 +212,16 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
         // picture as soon as it is done.
         written = options.format->report(report, several, write) && std::fflush(out) == 0;
         if (!written) writeError = errno;
+        const TMarkedPage& page = searched.page;
         if (!searched.markError.empty()) {
             ++marksFailed;
             progress.Hide();
-            PrintErrorLine(err, FileFailure(pages[static_cast<std::size_t>(i)].path, QString::fromStdString(searched.markError)));
-        } else if (report.error.empty() && !pages.empty() && pages[static_cast<std::size_t>(i)].path != pages[static_cast<std::size_t>(i)].wanted) {
+            PrintErrorLine(err, FileFailure(pages->Planned(i).path, QString::fromStdString(searched.markError)));
+        } else if (report.error.empty() && page.renamed != TMarkedPage::kNot) {
             progress.Hide();
-            const TMarkedPage& page = pages[static_cast<std::size_t>(i)];
-            PrintErrorLine(err, FileFailure(report.name, QString("marked page written as %1, %2 being another picture's")
+            PrintErrorLine(err, FileFailure(report.name, QString(page.renamed == TMarkedPage::kByAnotherPicture
+                                                                     ? "marked page written as %1, %2 being another picture's"
+                                                                     : "marked page written as %1, %2 being there already")
                                                              .arg(QDir::toNativeSeparators(page.path), QDir::toNativeSeparators(page.wanted))));
         }
         if (!several && report.error.empty()) std::fprintf(err, "%s\n", searched.elapsed.c_str());

@@ -30,7 +30,8 @@ const QCommandLineOption kRecursive(
     "recursive", "With --find: a folder named stands for every file beneath it, in name order; links to folders are not followed.");
 const QCommandLineOption kMarked("marked",
                                 "With --find: for each picture read, write DIR/NAME.png with every square found "
-                                "outlined in red, 2 pixels wide outside it.",
+                                "outlined in red, 2 pixels wide outside it; where that name is taken, NAME-2.png, "
+                                "NAME-3.png... (nothing is replaced).",
                                 "DIR");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");

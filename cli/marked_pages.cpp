@@ -1,30 +1,71 @@
 #include "cli/marked_pages.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <algorithm>
 
 #include "core/picture/outline.h"
 #include "core/search/square_size.h"
+#include "files/file_name_bytes.h"
 #include "files/picture_writer.h"
 
-std::vector<TMarkedPage> MarkedPages(const QString& folder, const QStringList& names) {
+namespace {
+
+// Whether anything is at path itself, a link not followed: a link that leads
+// nowhere counts. A name that cannot be looked up (too long, a folder not
+// searchable) counts as free: writing it then says why it cannot be.
+bool SomethingIsAt(const QString& path) {
+    struct stat info;
+    return lstat(FileNameBytes(path).constData(), &info) == 0;
+}
+
+}  // namespace
+
+TMarkedPages::TMarkedPages(const QString& folder, const QStringList& names) : folder_(folder) {
     const QDir dir(folder);
-    std::vector<TMarkedPage> pages;
-    pages.reserve(static_cast<std::size_t>(names.size()));
-    QSet<QString> taken;
+    planned_.reserve(static_cast<std::size_t>(names.size()));
+    bases_.reserve(static_cast<std::size_t>(names.size()));
+    const std::lock_guard lock(mutex_);
     for (const QString& name : names) {
         QString base = name == "-" ? QStringLiteral("stdin") : QFileInfo(name).completeBaseName();
         if (base.isEmpty()) base = QFileInfo(name).fileName();  // ".png": a name that is all extension
-        QString file = base + ".png";
-        for (int n = 2; taken.contains(file); ++n) file = QString("%1-%2.png").arg(base).arg(n);
-        taken.insert(file);
-        pages.push_back({dir.filePath(file), dir.filePath(base + ".png")});
+        TMarkedPage page;
+        page.wanted = dir.filePath(base + ".png");
+        page.renamed = taken_.contains(base + ".png") ? TMarkedPage::kByAnotherPicture
+                       : SomethingIsAt(page.wanted)   ? TMarkedPage::kBeingThere
+                                                      : TMarkedPage::kNot;
+        page.path = FreeName(base);
+        planned_.push_back(page);
+        bases_.push_back(base);
     }
-    return pages;
 }
 
-void WriteMarkedPage(TPixelSurface& picture, const std::vector<TCorner>& squares, const QString& path) {
+QString TMarkedPages::FreeName(const QString& base) {
+    const QDir dir(folder_);
+    QString file = base + ".png";
+    if (taken_.contains(file) || SomethingIsAt(dir.filePath(file))) {
+        int& number = nextNumber_[base];
+        number = std::max(number, 2);
+        do {
+            file = QString("%1-%2.png").arg(base).arg(number++);
+        } while (taken_.contains(file) || SomethingIsAt(dir.filePath(file)));
+    }
+    taken_.insert(file);
+    return dir.filePath(file);
+}
+
+TMarkedPage TMarkedPages::Write(qsizetype index, TPixelSurface& picture, const std::vector<TCorner>& squares) {
     OutlineSquares(picture, squares, kSquareSize);
-    WritePicture(picture, path);
+    TMarkedPage page = Planned(index);
+    page.path = WriteNewPicture(picture, page.path, [&] {
+        const std::lock_guard lock(mutex_);
+        return FreeName(bases_[static_cast<std::size_t>(index)]);
+    });
+    if (page.path != Planned(index).path) {  // something took the name planned meanwhile
+        page.wanted = Planned(index).path;
+        page.renamed = TMarkedPage::kBeingThere;
+    }
+    return page;
 }

@@ -1,21 +1,21 @@
 #include "files/file_replacement.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "core/picture/user_error.h"
 #include "files/file_name_bytes.h"
+#include "files/saving_file_cleanup.h"
 #include "formats/file_kind.h"
 
 namespace {
@@ -73,98 +73,13 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// The names of new files being written, for a signal that ends the program
-// to remove: a slot is filled before its file is created and emptied once
-// the file is renamed or removed.
-struct TSavingName {
-    std::atomic<bool> held{false};  // taken by a save
-    std::atomic<bool> named{false};  // name holds a file's name
-    char name[PATH_MAX + 1] = {};
-};
-TSavingName savingNames[16];
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-std::mutex handlersMutex;
-int savesRunning = 0;  // under handlersMutex
-struct sigaction previousActions[std::size(kEndingSignals)];
-
-extern "C" void RemoveSavingFiles(int signal, siginfo_t* info, void* context) {
-    const int savedErrno = errno;
-    for (TSavingName& slot : savingNames)
-        if (slot.named.load()) unlink(slot.name);
-    // Then the signal does what it did before: ends the program, or runs
-    // the handler that was there.
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        if (kEndingSignals[i] != signal) continue;
-        const struct sigaction& previous = previousActions[i];
-        if (previous.sa_flags & SA_SIGINFO) {
-            previous.sa_sigaction(signal, info, context);
-        } else if (previous.sa_handler == SIG_DFL) {
-            sigaction(signal, &previous, nullptr);
-            raise(signal);  // delivered once this handler returns
-        } else if (previous.sa_handler != SIG_IGN) {
-            previous.sa_handler(signal);
-        }
-    }
-    errno = savedErrno;
-}
-
-// While a save runs, SIGINT, SIGTERM and SIGHUP first remove the new file
-// that it is writing; a signal that was ignored stays ignored. Not copyable.
-class TSavingNameGuard {
-public:
-    TSavingNameGuard() {
-        for (TSavingName& slot : savingNames) {
-            bool expected = false;
-            if (slot.held.compare_exchange_strong(expected, true)) {
-                slot_ = &slot;
-                break;
-            }
-        }
-        const std::lock_guard lock(handlersMutex);
-        if (savesRunning++ > 0) return;
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-            if (!(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN) continue;
-            struct sigaction remove {};
-            remove.sa_sigaction = RemoveSavingFiles;
-            remove.sa_flags = SA_SIGINFO;
-            sigemptyset(&remove.sa_mask);
-            sigaction(kEndingSignals[i], &remove, nullptr);
-        }
-    }
-    ~TSavingNameGuard() {
-        Forget();
-        if (slot_) slot_->held.store(false);
-        const std::lock_guard lock(handlersMutex);
-        if (--savesRunning > 0) return;
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            struct sigaction current {};
-            sigaction(kEndingSignals[i], nullptr, &current);
-            if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == RemoveSavingFiles) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-        }
-    }
-    TSavingNameGuard(const TSavingNameGuard&) = delete;
-    TSavingNameGuard& operator=(const TSavingNameGuard&) = delete;
-
-    // name is about to be created (fits in PATH_MAX, or open fails anyway).
-    void Hold(const QByteArray& name) {
-        if (!slot_ || name.size() > PATH_MAX) return;
-        slot_->named.store(false);
-        std::memcpy(slot_->name, name.constData(), static_cast<std::size_t>(name.size()));
-        slot_->name[name.size()] = '\0';
-        slot_->named.store(true);
-    }
-    void Forget() {
-        if (slot_) slot_->named.store(false);
-    }
-
-private:
-    TSavingName* slot_ = nullptr;  // none when all are taken: the file is then not removed
-};
-
+// NAME.saving-XXXX beside target, NAME cut short where the whole would be
+// longer than a name may be: a name of 255 bytes is saved as well.
 QByteArray TemporaryName(const QByteArray& target) {
-    return target + ".saving-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    constexpr qsizetype kLongestName = 255 - 20;  // NAME_MAX, less ".saving-" and 7 letters
+    const qsizetype name = target.lastIndexOf('/') + 1;
+    return target.left(name + std::min(kLongestName, target.size() - name)) + ".saving-" +
+           QByteArray::number(QRandomGenerator::global()->generate(), 36);
 }
 
 QByteArray FolderOf(const QByteArray& target) {
@@ -181,6 +96,135 @@ int WriteWhole(int fd, const QByteArray& bytes, const std::optional<mode_t>& mod
     return 0;
 }
 
+QByteArray SelfLink(int fd) { return "/proc/self/fd/" + QByteArray::number(fd); }
+
+// Links the unnamed file fd in under a new NAME.saving-XXXX beside target,
+// held for the signals; the name, or empty with errno.
+QByteArray LinkUnderTemporaryName(int fd, const QByteArray& target, TSavingNameGuard& saving) {
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray temporary = TemporaryName(target);
+        saving.Hold(temporary);
+        if (linkat(AT_FDCWD, SelfLink(fd).constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0) return temporary;
+        const int error = errno;
+        saving.Forget();
+        errno = error;
+        if (error != EEXIST || attempt == 100) return {};
+    }
+}
+
+// A new file in target's folder that nobody sees until it is whole: where
+// the file system allows it, it has no name while written (O_TMPFILE), so
+// that a save ended any way, even by SIGKILL, leaves nothing behind; else
+// it is NAME.saving-XXXX, removed on failure and on a signal that ends the
+// program. Whether an unnamed file can be linked in once written (that
+// takes /proc) is tried with an empty one first, so that the content is
+// written once. Not copyable.
+class TNewFile {
+public:
+    TNewFile(const QByteArray& target, bool unnamedFirst) : target_(target) {
+        if (unnamedFirst && UnnamedFilesLink()) fd_ = open(FolderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        for (int attempt = 0; fd_ < 0; ++attempt) {
+            temporary_ = TemporaryName(target);
+            saving_.Hold(temporary_);
+            fd_ = open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // less the umask
+            if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+                const int error = errno;
+                saving_.Forget();
+                temporary_.clear();
+                FailWith(error);
+            }
+        }
+    }
+    ~TNewFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!temporary_.isEmpty()) unlink(temporary_.constData());
+    }
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
+
+    // Makes bytes its content, on the disk, with mode where given.
+    void Write(const QByteArray& bytes, const std::optional<mode_t>& mode) {
+        int error = WriteWhole(fd_, bytes, mode);
+        if (!temporary_.isEmpty()) {  // named: its descriptor is done with, and closing may report a failed write
+            if (close(fd_) != 0 && !error) error = errno;
+            fd_ = -1;
+        }
+        if (error) FailWith(error);
+    }
+
+    // Its name beside target, an unnamed file linked in as NAME.saving-XXXX
+    // for it, to be renamed over target; Placed() once it is.
+    QByteArray Named() {
+        if (temporary_.isEmpty()) {
+            temporary_ = LinkUnderTemporaryName(fd_, target_, saving_);
+            if (temporary_.isEmpty()) FailWith(errno);
+        }
+        return temporary_;
+    }
+    void Placed() {
+        temporary_.clear();
+        saving_.Forget();
+    }
+
+    // Gives it the name name, where nothing is, not even a link: false if
+    // something is. A link is made, never a plain rename, which would
+    // replace what is there.
+    bool LinkAs(const QByteArray& name) {
+        if (temporary_.isEmpty()) return Made(linkat(AT_FDCWD, SelfLink(fd_).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW));
+        // A named file is then there twice: its temporary name goes with
+        // this object.
+        if (linkat(AT_FDCWD, temporary_.constData(), AT_FDCWD, name.constData(), 0) == 0) return true;
+        if (errno != EPERM && errno != EOPNOTSUPP) return Made(-1);
+        // A file system without hard links (FAT) may still move a file to
+        // a name only where nothing is.
+        if (renameat2(AT_FDCWD, temporary_.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
+            Placed();
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS)
+            throw TUserError("the file system here cannot add a file without the risk of replacing another");
+        return Made(-1);
+    }
+
+private:
+    // A call's result that gave the file a name: true, false if the name
+    // is taken; throws on any other failure.
+    static bool Made(int result) {
+        if (result == 0) return true;
+        if (errno != EEXIST) FailWith(errno);
+        return false;
+    }
+
+    // Whether an unnamed file in target's folder can be linked in, tried
+    // with an empty one.
+    bool UnnamedFilesLink() {
+        const int probe = open(FolderOf(target_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe < 0) return false;  // the file system has no unnamed files
+        const QByteArray name = LinkUnderTemporaryName(probe, target_, saving_);
+        close(probe);
+        if (name.isEmpty()) return false;
+        unlink(name.constData());
+        saving_.Forget();
+        return true;
+    }
+
+    const QByteArray target_;
+    TSavingNameGuard saving_;
+    int fd_ = -1;
+    QByteArray temporary_;  // its name while named; empty: unnamed, or in place
+};
+
+// The new name is a change of the folder: until the folder is on the disk
+// too, a power cut can bring the old file back (or none) after the save was
+// reported done. File systems that cannot sync a folder say EINVAL.
+void SyncFolderOf(const QByteArray& name) {
+    const int folder = open(FolderOf(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const int error = fsync(folder) == 0 ? 0 : errno;
+    close(folder);
+    if (error != 0 && error != EINVAL) FailWith(error);
+}
+
 }  // namespace
 
 QString WriteFailureReason(int error) {
@@ -195,63 +239,23 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
     const bool throughLink = target != name;
     const std::optional<mode_t> oldMode = RegularFileMode(target, throughLink);
 
-    TSavingNameGuard saving;
-    QByteArray temporary;
-    // Where the file system allows it the new file has no name until it is
-    // whole: a save ended any way, even by SIGKILL, leaves nothing behind.
-    int fd = unnamedFirst ? open(FolderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
-    if (fd >= 0) {
-        int error = WriteWhole(fd, bytes, oldMode);
-        bool linked = false;
-        for (int attempt = 0; !error && !linked; ++attempt) {
-            temporary = TemporaryName(target);
-            saving.Hold(temporary);
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            linked = linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0;
-            if (!linked && (errno != EEXIST || attempt == 100)) error = errno;
-        }
-        close(fd);
-        if (!linked) saving.Forget();
-        // Without /proc the unnamed file cannot be linked in: written again,
-        // named.
-        if (!linked && (error == ENOENT || error == EACCES || error == EPERM)) error = 0, fd = -1;
-        else if (error) FailWith(error);
+    TNewFile file(target, unnamedFirst);
+    file.Write(bytes, oldMode);
+    const QByteArray temporary = file.Named();
+    RegularFileMode(target, throughLink);  // once more: the writing took a while
+    if (rename(temporary.constData(), target.constData()) != 0) FailWith(errno);
+    file.Placed();
+    SyncFolderOf(target);
+}
+
+QString WriteNewFile(const QString& path, const QByteArray& bytes, const std::function<QString()>& nextName) {
+    QString name = path;
+    TNewFile file(FileNameBytes(name), true);
+    file.Write(bytes, std::nullopt);
+    while (!file.LinkAs(FileNameBytes(name))) {
+        if (!nextName) FailWith(EEXIST);
+        name = nextName();
     }
-    if (fd < 0) {
-        for (int attempt = 0; fd < 0; ++attempt) {
-            temporary = TemporaryName(target);
-            saving.Hold(temporary);
-            fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // less the umask
-            if (fd < 0 && (errno != EEXIST || attempt == 100)) {
-                saving.Forget();
-                FailWith(errno);
-            }
-        }
-        int error = WriteWhole(fd, bytes, oldMode);
-        if (close(fd) != 0 && !error) error = errno;
-        if (error) {
-            unlink(temporary.constData());
-            FailWith(error);
-        }
-    }
-    try {
-        RegularFileMode(target, throughLink);  // once more: the writing took a while
-    } catch (...) {
-        unlink(temporary.constData());
-        throw;
-    }
-    if (rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        unlink(temporary.constData());
-        FailWith(error);
-    }
-    // The new name is a change of the folder: until the folder is on the
-    // disk too, a power cut can bring the old file back after the save was
-    // reported done. File systems that cannot sync a folder say EINVAL.
-    const int folder = open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        const int error = fsync(folder) == 0 ? 0 : errno;
-        close(folder);
-        if (error != 0 && error != EINVAL) FailWith(error);
-    }
+    SyncFolderOf(FileNameBytes(name));
+    return name;
 }

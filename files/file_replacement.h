@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Makes bytes the whole content of the regular file at path, or of the file
 // that path's links lead to (the links stay). Writes a new file beside it,
@@ -20,15 +21,25 @@
 // (writing one would damage what it stands for), a socket or a folder.
 //
 // The new file has no name while it is written where the file system allows
-// it (O_TMPFILE), and is linked in beside the old one only when whole: a save
-// ended even by SIGKILL leaves nothing. Elsewhere it is named NAME.saving-XXXX
-// while written, and SIGINT, SIGTERM or SIGHUP arriving meanwhile remove it
-// before the signal takes its course (a signal ignored stays ignored).
+// it (O_TMPFILE) and /proc lets it be linked in (tried with an empty file
+// first, so that the content is written once), and is linked in beside the
+// old one only when whole: a save ended even by SIGKILL leaves nothing.
+// Elsewhere it is named NAME.saving-XXXX while written, and a signal that
+// ends the program arriving meanwhile removes it first (TSavingNameGuard).
 // unnamedFirst false writes the named file at once (for tests).
 //
 // Throws TUserError with the reason: "the disk is full", "not a regular
 // file: it is a FIFO, left as it is", the system's reason otherwise.
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst = true);
+
+// Writes bytes as a file that was not there: at path if nothing is there,
+// not even a link or a FIFO, else at the first of the names that nextName
+// gives in turn (none: fails) where nothing is. Replaces nothing, follows
+// no link at the name, and is written as ReplaceFile writes: whole and on
+// the disk before it has its name, nothing left behind on failure. Returns
+// the name it took. Throws TUserError with the reason.
+// REQUIRES: nextName's names are in path's folder.
+QString WriteNewFile(const QString& path, const QByteArray& bytes, const std::function<QString()>& nextName);
 
 // The reason that ReplaceFile gives for a system error (an errno value).
 QString WriteFailureReason(int error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "core/picture/pixel_surface.h"
 
@@ -15,3 +16,9 @@ bool CanWritePicture(const QString& path);
 // TUserError with the reason (out of memory included).
 void WritePicture(const TPixelSurface& picture, const QString& path);
 
+
+// Writes picture as a new file with WriteNewFile: at path, or at the first
+// of nextName's names where nothing is; replaces nothing. Returns the name
+// taken. Throws TUserError with the reason.
+// REQUIRES: nextName's names are in path's folder, with path's extension.
+QString WriteNewPicture(const TPixelSurface& picture, const QString& path, const std::function<QString()>& nextName);

@@ -1,11 +1,16 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
+
+#include "tests/files/file_bytes.h"
 
 namespace {
 
@@ -14,17 +19,46 @@ struct TRun {
     QByteArray out, err;
 };
 
-// Runs the program with no display in dir.
-TRun Run(const QString& dir, const QStringList& arguments) {
-    QProcess program;
+// Starts the program with no display in dir.
+void Start(QProcess& program, const QString& dir, const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir);
     program.start(BLACKSQUARES_PROGRAM, arguments);
+}
+
+TRun Finished(QProcess& program) {
     program.closeWriteChannel();
     if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit) return {};
     return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
+}
+
+// Runs the program with no display in dir.
+TRun Run(const QString& dir, const QStringList& arguments) {
+    QProcess program;
+    Start(program, dir, arguments);
+    return Finished(program);
+}
+
+// Whether a thread of the process waits in a read of its standard input
+// (system call 0, file 0).
+bool ReadsStandardInput(qint64 pid) {
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (FileBytes(tasks.filePath(task + "/syscall")).startsWith("0 0x0 ")) return true;
+    return false;
+}
+
+// What is at path itself, a link not followed: "" for nothing, "->TARGET"
+// for a link, "FIFO", or the bytes of a file.
+QByteArray WhatIsAt(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (lstat(name.constData(), &info) != 0) return {};
+    if (S_ISLNK(info.st_mode)) return "->" + QFile::encodeName(QFile::symLinkTarget(path));
+    if (S_ISFIFO(info.st_mode)) return "FIFO";
+    return FileBytes(path);
 }
 
 // A white picture of size with one black 10 x 10 square at (x, y).
@@ -46,7 +80,10 @@ private slots:
         QVERIFY(dir_.isValid());
         QVERIFY(QDir(dir_.path()).mkpath("marked") && QDir(dir_.path()).mkpath("sub"));
     }
-    void cleanup() { QVERIFY(QDir(dir_.filePath("marked")).removeRecursively()); }
+    void cleanup() {
+        QVERIFY(QDir(dir_.filePath("marked")).removeRecursively());
+        QVERIFY(QDir(dir_.filePath("case")).removeRecursively());
+    }
 
     // The outline is red and two pixels wide, all outside the square; the
     // square and what lies beyond the outline are as they were.
@@ -100,15 +137,125 @@ private slots:
         QCOMPARE(err[2], QByteArray("blacksquares: a.bmp: marked page written as marked/a-3.png, marked/a.png being another picture's"));
     }
 
-    // A page that cannot be written is named as a failure, never waited on;
-    // the squares found are written all the same.
+    // A marked page never takes the place of anything: of a picture of the
+    // run, read or yet to be read, of another file, of a link (nor of what
+    // it leads to) or of a FIFO. It is written under the next free name, as
+    // a page whose name another picture took, and that is said.
+    void neverReplacesWhatIsThere_data() {
+        // Picture k of pictures is 40 + k pixels wide, its square at (2 + 5k, 5).
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QStringList>("others");  // "name>target": a link; "name|": a FIFO
+        QTest::addColumn<QString>("folder");  // where it runs
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QString>("marked");  // the folder of the pages
+        QTest::addColumn<QStringList>("pages");  // "name=k": the page of picture k
+        QTest::addColumn<QByteArray>("err");  // its first lines
+        QTest::newRow("the picture itself") << QStringList{"sub/scan.png"} << QStringList{} << "sub"
+            << QStringList{"--find", "--marked", ".", "scan.png"} << QByteArray("2,5\n") << "sub"
+            << QStringList{"scan-2.png=0"}
+            << QByteArray("blacksquares: scan.png: marked page written as ./scan-2.png, ./scan.png being there already\n");
+        QTest::newRow("a picture not named") << QStringList{"sub/scan.bmp", "sub/scan.png"} << QStringList{} << "sub"
+            << QStringList{"--find", "--marked", ".", "scan.bmp"} << QByteArray("2,5\n") << "sub"
+            << QStringList{"scan-2.png=0"}
+            << QByteArray("blacksquares: scan.bmp: marked page written as ./scan-2.png, ./scan.png being there already\n");
+        QTest::newRow("a picture read after it") << QStringList{"sub/a.bmp", "sub/a.png"} << QStringList{} << ""
+            << QStringList{"--find", "--jobs", "1", "--marked", "sub", "sub/a.bmp", "sub/a.png"}
+            << QByteArray("sub/a.bmp:2,5\nsub/a.png:7,5\n") << "sub" << QStringList{"a-2.png=0", "a-3.png=1"}
+            << QByteArray("blacksquares: sub/a.bmp: marked page written as sub/a-2.png, sub/a.png being there already\n"
+                          "blacksquares: sub/a.png: marked page written as sub/a-3.png, sub/a.png being there already\n");
+        QTest::newRow("a link to a file") << QStringList{"a.png", "kept.png"} << QStringList{"marked/a.png>../kept.png"} << ""
+            << QStringList{"--find", "--marked", "marked", "a.png"} << QByteArray("2,5\n") << "marked"
+            << QStringList{"a-2.png=0"}
+            << QByteArray("blacksquares: a.png: marked page written as marked/a-2.png, marked/a.png being there already\n");
+        QTest::newRow("a link to no file") << QStringList{"a.png"} << QStringList{"marked/a.png>../made.png"} << ""
+            << QStringList{"--find", "--marked", "marked", "a.png"} << QByteArray("2,5\n") << "marked"
+            << QStringList{"a-2.png=0"}
+            << QByteArray("blacksquares: a.png: marked page written as marked/a-2.png, marked/a.png being there already\n");
+        QTest::newRow("a FIFO, and a name taken both ways") << QStringList{"a.png", "sub/a.png"}
+            << QStringList{"marked/a.png|", "marked/a-2.png|"} << ""
+            << QStringList{"--find", "--jobs", "2", "--marked", "marked", "a.png", "sub/a.png"}
+            << QByteArray("a.png:2,5\nsub/a.png:7,5\n") << "marked" << QStringList{"a-3.png=0", "a-4.png=1"}
+            << QByteArray("blacksquares: a.png: marked page written as marked/a-3.png, marked/a.png being there already\n"
+                          "blacksquares: sub/a.png: marked page written as marked/a-4.png, marked/a.png being there already\n");
+    }
+    void neverReplacesWhatIsThere() {
+        QFETCH(QStringList, pictures);
+        QFETCH(QStringList, others);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, out);
+        QFETCH(QString, marked);
+        QFETCH(QStringList, pages);
+        QFETCH(QByteArray, err);
+        const QDir dir(dir_.path());
+        QVERIFY(dir.mkpath("case") && dir.mkpath("case/sub") && dir.mkpath("case/marked"));
+        const QDir here(dir.filePath("case"));
+        for (int k = 0; k < pictures.size(); ++k) SavePicture(here.filePath(pictures[k]), 2 + 5 * k, 5, {40 + k, 30});
+        for (const QString& other : others) {
+            const QByteArray name = QFile::encodeName(here.filePath(other.section(QRegularExpression("[>|]"), 0, 0)));
+            if (other.endsWith('|')) QCOMPARE(mkfifo(name.constData(), 0644), 0);
+            else QCOMPARE(symlink(QFile::encodeName(other.section('>', 1)).constData(), name.constData()), 0);
+        }
+        // Everything there, as it is before the run.
+        std::map<QString, QByteArray> before;
+        for (QDirIterator it(here.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            if (!it.fileInfo().isDir() || it.fileInfo().isSymLink()) before[path] = WhatIsAt(path);
+        }
+
+        const TRun run = Run(here.filePath(folder), arguments);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, out);
+        QVERIFY2(run.err.startsWith(err), run.err);
+        for (const auto& [path, was] : before) QVERIFY2(WhatIsAt(path) == was, qPrintable(path + " was changed"));
+        QVERIFY2(!QFile::exists(here.filePath("made.png")), "a link was followed");
+        for (const QString& page : pages) {
+            const QString path = here.filePath(marked + '/' + page.section('=', 0, 0));
+            QVERIFY2(!before.contains(path), qPrintable(path));
+            const int k = page.section('=', 1).toInt();
+            const QImage image(path);
+            QCOMPARE(image.width(), 40 + k);
+            QCOMPARE(image.pixelColor(2 + 5 * k, 5), QColor(0, 0, 0));
+            QCOMPARE(image.pixelColor(1 + 5 * k, 5), QColor(255, 0, 0));
+        }
+    }
+
+    // A name that something takes once the pages' names are given moves
+    // the page to the next free name, and that is said: here the picture
+    // comes on standard input, and its page's name is taken while the
+    // program waits for it.
+    void aNameTakenMeanwhileMovesThePage() {
+        SavePicture(dir_.filePath("p.bmp"), 2, 5);
+        QProcess program;
+        Start(program, dir_.path(), {"--find", "--marked", "marked", "-"});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return ReadsStandardInput(program.processId()); }, 30000));
+        WriteBytes(dir_.filePath("marked/stdin.png"), "taken meanwhile");
+        program.write(FileBytes(dir_.filePath("p.bmp")));
+        const TRun run = Finished(program);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("2,5\n"));
+        QVERIFY2(run.err.startsWith("blacksquares: -: marked page written as marked/stdin-2.png, marked/stdin.png being there already\n"),
+                 run.err);
+        QCOMPARE(FileBytes(dir_.filePath("marked/stdin.png")), QByteArray("taken meanwhile"));
+        QCOMPARE(QImage(dir_.filePath("marked/stdin-2.png")).pixelColor(1, 5), QColor(255, 0, 0));
+    }
+
+    // A page that cannot be written is named as a failure; the squares
+    // found are written all the same.
     void aPageNotWrittenIsAFailure() {
-        SavePicture(dir_.filePath("a.png"), 5, 5);
-        QVERIFY(mkfifo(QFile::encodeName(dir_.filePath("marked/a.png")).constData(), 0644) == 0);
-        const TRun run = Run(dir_.path(), {"--find", "--marked", "marked", "a.png"});
+        // The page's name with -2 is one byte longer than a name may be.
+        const QString base(251, 'x');
+        SavePicture(dir_.filePath(base + ".bmp"), 5, 5);
+        WriteBytes(dir_.filePath("marked/" + base + ".png"), "taken");
+        const TRun run = Run(dir_.path(), {"--find", "--marked", "marked", base + ".bmp"});
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QByteArray("5,5\n"));
-        QVERIFY2(run.err.startsWith("blacksquares: marked/a.png: "), run.err);
+        QVERIFY2(run.err.startsWith("blacksquares: marked/" + QFile::encodeName(base) + "-2.png: "), run.err);
+        QCOMPARE(FileBytes(dir_.filePath("marked/" + base + ".png")), QByteArray("taken"));
         QCOMPARE(Run(dir_.path(), {"--find", "--marked", "nowhere", "a.png"}).err,
                  QByteArray("blacksquares: nowhere: no such folder for the marked pages\n"));
     }
@@ -119,3 +266,4 @@ private:
 
 QTEST_MAIN(MarkedPagesTest)
 #include "marked_pages_test.moc"
+#include "tests/files/file_bytes.h"

@@ -1,22 +1,26 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/picture/user_error.h"
 #include "files/file_replacement.h"
+#include "tests/files/file_bytes.h"
 
 // The calls that decide what a power cut leaves behind are recorded as the
 // saving code makes them: this program's own definitions of them come
@@ -31,11 +35,14 @@ struct TCall {
     ino_t inode = 0;
     off_t size = 0;                // kSync
     QByteArray destination;        // kLink, kRename
+    QByteArray source;             // kLink, kRename
 };
 
 bool recording = false;
 std::vector<TCall> calls;
-int injectedLinkError = 0;  // an errno that linkat gives instead of linking; 0: none
+int injectedLinkError = 0;  // an errno that linkat gives instead of linking through /proc; 0: none
+int injectedHardLinkError = 0;  // an errno that linkat gives instead of any other link; 0: none
+int signalOnSync = 0;  // a signal that fsync raises when it has synced a file with a name; 0: none
 
 template <class TFunction>
 TFunction* Real(const char* name) {
@@ -44,7 +51,7 @@ TFunction* Real(const char* name) {
 
 void RecordSync(int fd) {
     struct stat info;
-    if (recording && fstat(fd, &info) == 0) calls.push_back({TCall::kSync, info.st_ino, info.st_size, {}});
+    if (recording && fstat(fd, &info) == 0) calls.push_back({TCall::kSync, info.st_ino, info.st_size, {}, {}});
 }
 
 // What is at path (in dir) now, about to be linked or renamed elsewhere.
@@ -57,7 +64,7 @@ void RecordMove(TCall::TKind kind, int dir, const char* path, int dirTo, const c
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(dirTo);
         if (readlink(self.constData(), folder, PATH_MAX) > 0) destination = QByteArray(folder) + '/' + destination;
     }
-    calls.push_back({kind, info.st_ino, 0, destination});
+    calls.push_back({kind, info.st_ino, 0, destination, path});
 }
 
 }  // namespace
@@ -66,6 +73,8 @@ extern "C" {
 int fsync(int fd) noexcept {
     const int result = Real<int(int)>("fsync")(fd);
     if (result == 0) RecordSync(fd);
+    struct stat info;
+    if (signalOnSync != 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 0) raise(signalOnSync);
     return result;
 }
 int fdatasync(int fd) noexcept {
@@ -74,8 +83,9 @@ int fdatasync(int fd) noexcept {
     return result;
 }
 int linkat(int dir, const char* path, int dirTo, const char* to, int flags) noexcept {
-    if (recording && injectedLinkError != 0) {
-        errno = injectedLinkError;
+    const bool throughProc = std::strncmp(path, "/proc/", 6) == 0;
+    if (recording && (throughProc ? injectedLinkError : injectedHardLinkError) != 0) {
+        errno = throughProc ? injectedLinkError : injectedHardLinkError;
         return -1;
     }
     RecordMove(TCall::kLink, dir, path, dirTo, to, flags & AT_SYMLINK_FOLLOW);
@@ -97,17 +107,6 @@ int renameat2(int dir, const char* path, int dirTo, const char* to, unsigned fla
 
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The user that the tests take when they run as root: "nobody".
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
@@ -122,21 +121,28 @@ private slots:
     // one: the new file's bytes are on the disk (fsync) before the rename
     // or link that puts it where the old one was. For every way the save
     // goes: an unnamed file linked in (O_TMPFILE), a named one, and the
-    // named one after the unnamed could not be linked (no /proc).
+    // named one where the unnamed could not be linked (no /proc), written
+    // once all the same; and a file written where nothing may be replaced
+    // (WriteNewFile), both ways.
     void theNewFileIsOnTheDiskBeforeItTakesThePlace_data() {
         QTest::addColumn<bool>("unnamedFirst");
         QTest::addColumn<int>("linkFailure");
         QTest::addColumn<bool>("oldFile");  // there is a file to replace
-        QTest::newRow("unnamed, replacing") << true << 0 << true;
-        QTest::newRow("unnamed, new") << true << 0 << false;
-        QTest::newRow("named, replacing") << false << 0 << true;
-        QTest::newRow("named, new") << false << 0 << false;
-        QTest::newRow("unnamed not linked, named instead") << true << ENOENT << true;
+        QTest::addColumn<bool>("newFile");  // WriteNewFile, not ReplaceFile
+        QTest::newRow("unnamed, replacing") << true << 0 << true << false;
+        QTest::newRow("unnamed, new") << true << 0 << false << false;
+        QTest::newRow("named, replacing") << false << 0 << true << false;
+        QTest::newRow("named, new") << false << 0 << false << false;
+        QTest::newRow("unnamed not linked, named instead") << true << ENOENT << true << false;
+        QTest::newRow("a new file, unnamed") << true << 0 << false << true;
+        QTest::newRow("a new file, unnamed not linked") << true << ENOENT << false << true;
+        QTest::newRow("a new file, no links at all (FAT)") << true << EPERM << false << true;
     }
     void theNewFileIsOnTheDiskBeforeItTakesThePlace() {
         QFETCH(bool, unnamedFirst);
         QFETCH(int, linkFailure);
         QFETCH(bool, oldFile);
+        QFETCH(bool, newFile);
         QTemporaryDir dir;
         const QString path = dir.filePath("saved.bmp");
         if (oldFile) WriteBytes(path, "old contents");
@@ -144,10 +150,12 @@ private slots:
 
         calls.clear();
         injectedLinkError = linkFailure;
+        injectedHardLinkError = linkFailure == EPERM ? EPERM : 0;
         recording = true;
-        ReplaceFile(path, bytes, unnamedFirst);
+        if (newFile) QCOMPARE(WriteNewFile(path, bytes, {}), path);
+        else ReplaceFile(path, bytes, unnamedFirst);
         recording = false;
-        injectedLinkError = 0;
+        injectedLinkError = injectedHardLinkError = 0;
         QCOMPARE(FileBytes(path), bytes);
 
         struct stat info;
@@ -161,6 +169,10 @@ private slots:
             return call.kind == TCall::kSync && call.inode == info.st_ino && call.size == bytes.size();
         });
         QVERIFY2(synced, "no fsync of the whole new file before it took the old one's place");
+        const auto whole = std::count_if(calls.begin(), calls.end(), [&](const TCall& call) {
+            return call.kind == TCall::kSync && call.size == bytes.size();
+        });
+        QVERIFY2(whole == 1, "the file was written more than once");
         // The folder's entry is a write of its own: a save reported done
         // must not come back as the old file after a power cut.
         struct stat folder;
@@ -170,7 +182,9 @@ private slots:
         });
         QVERIFY2(folderSynced, "no fsync of the folder after the file took its place");
 
-        const bool linked = std::any_of(calls.begin(), calls.end(), [](const TCall& call) { return call.kind == TCall::kLink; });
+        const bool linked = std::any_of(calls.begin(), calls.end(), [](const TCall& call) {
+            return call.kind == TCall::kLink && call.source.startsWith("/proc/");
+        });
         if (unnamedFirst && linkFailure == 0 && !linked) QSKIP("this file system has no unnamed files (O_TMPFILE)");
         QCOMPARE(linked, unnamedFirst && linkFailure == 0);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"saved.bmp"});
@@ -235,6 +249,144 @@ private slots:
         QCOMPARE(stat(name.constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0444));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"kept.bmp"});
+    }
+
+    // Where the new file has a name while it is written (no /proc), a
+    // signal that ends the program removes it first, and the old file is
+    // kept; a signal that was ignored stays ignored, and the save goes on.
+    void aSignalThatEndsTheProgramLeavesNoNamedFile_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("ignored");
+        const std::pair<const char*, int> ending[] = {
+            {"SIGINT", SIGINT},     {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT},
+            {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE},
+            {"SIGXFSZ", SIGXFSZ},   {"SIGXCPU", SIGXCPU},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+            {"SIGIO", SIGIO},       {"SIGPWR", SIGPWR},       {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX}};
+        for (const auto& [name, signal] : ending) QTest::newRow(name) << signal << false;
+        QTest::newRow("SIGUSR1 ignored") << SIGUSR1 << true;
+        QTest::newRow("SIGPIPE ignored") << SIGPIPE << true;
+    }
+    void aSignalThatEndsTheProgramLeavesNoNamedFile() {
+        QFETCH(int, signal);
+        QFETCH(bool, ignored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("saved.bmp");
+        WriteBytes(path, "old contents");
+        const QByteArray bytes(300000, 'n');
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // As the program starts: the signal at its default (or ignored)
+            // and not blocked; no core dumped.
+            const struct rlimit noCore {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            struct sigaction action {};
+            action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            sigaction(signal, &action, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            recording = true;
+            injectedLinkError = ENOENT;  // no /proc: the file is written under a name
+            signalOnSync = signal;  // arrives once the named file is written whole, before it is renamed
+            try {
+                ReplaceFile(path, bytes);
+            } catch (const TUserError&) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (ignored) {
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QCOMPARE(FileBytes(path), bytes);
+        } else {
+            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == signal, "the signal did not end the program");
+            QCOMPARE(FileBytes(path), QByteArray("old contents"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"saved.bmp"});
+    }
+
+    // A new file never takes the place of what is at its name, a link
+    // (nor what it leads to), a FIFO (never opened) or a file: it goes to
+    // the next name given, both where it is written unnamed and where it is
+    // written under a name of its own (no /proc), moved to its name where
+    // the file system has no hard links.
+    void aNewFileReplacesNothing_data() {
+        QTest::addColumn<QString>("there");  // at "page.png": "file", "link", "dangling link", "FIFO"
+        QTest::addColumn<int>("linkFailure");
+        for (const char* there : {"file", "link", "dangling link", "FIFO"}) {
+            QTest::addRow("%s, unnamed", there) << QString(there) << 0;
+            QTest::addRow("%s, no /proc", there) << QString(there) << ENOENT;
+            QTest::addRow("%s, no links at all (FAT)", there) << QString(there) << EPERM;
+        }
+    }
+    void aNewFileReplacesNothing() {
+        QFETCH(QString, there);
+        QFETCH(int, linkFailure);
+        QTemporaryDir dir;
+        const QByteArray page = QFile::encodeName(dir.filePath("page.png"));
+        const QString aside = dir.filePath("aside.png");
+        if (there == "file") WriteBytes(dir.filePath("page.png"), "old contents");
+        if (there == "link" || there == "dangling link") QCOMPARE(symlink("aside.png", page.constData()), 0);
+        if (there == "link") WriteBytes(aside, "old contents");
+        if (there == "FIFO") QCOMPARE(mkfifo(page.constData(), 0644), 0);
+        // page-2.png is taken too, between the first try and the second.
+        QStringList names{dir.filePath("page-2.png"), dir.filePath("page-3.png")};
+        const auto next = [&] {
+            if (names.size() == 2) WriteBytes(names[0], "taken meanwhile");
+            return names.takeFirst();
+        };
+
+        injectedLinkError = linkFailure;
+        injectedHardLinkError = linkFailure == EPERM ? EPERM : 0;
+        recording = true;
+        const QString written = WriteNewFile(dir.filePath("page.png"), "new contents", next);
+        recording = false;
+        injectedLinkError = injectedHardLinkError = 0;
+        QCOMPARE(written, dir.filePath("page-3.png"));
+        QCOMPARE(FileBytes(written), QByteArray("new contents"));
+        QCOMPARE(FileBytes(dir.filePath("page-2.png")), QByteArray("taken meanwhile"));
+        const QFileInfo info(dir.filePath("page.png"));
+        QCOMPARE(info.isSymLink(), there.contains("link"));
+        if (there == "file") QCOMPARE(FileBytes(dir.filePath("page.png")), QByteArray("old contents"));
+        if (there == "link") QCOMPARE(FileBytes(aside), QByteArray("old contents"));
+        QCOMPARE(QFileInfo::exists(aside), there == "link");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                 there == "link" ? 4 : 3);
+    }
+
+    // A name as long as a name may be (255 bytes) is saved, though the new
+    // file's temporary name would be longer.
+    void theLongestNameIsSaved_data() {
+        QTest::addColumn<bool>("unnamedFirst");
+        QTest::addColumn<int>("linkFailure");
+        QTest::addColumn<bool>("newFile");
+        QTest::newRow("replaced, unnamed") << true << 0 << false;
+        QTest::newRow("replaced, named") << false << 0 << false;
+        QTest::newRow("new, unnamed") << true << 0 << true;
+        QTest::newRow("new, no /proc") << true << ENOENT << true;
+    }
+    void theLongestNameIsSaved() {
+        QFETCH(bool, unnamedFirst);
+        QFETCH(int, linkFailure);
+        QFETCH(bool, newFile);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString(251, 'x') + ".png");
+        injectedLinkError = linkFailure;
+        recording = true;
+        try {
+            if (newFile) WriteNewFile(path, "new contents", {});
+            else ReplaceFile(path, "new contents", unnamedFirst);
+        } catch (const TUserError& e) {
+            QFAIL(e.what());
+        }
+        recording = false;
+        injectedLinkError = 0;
+        QCOMPARE(FileBytes(path), QByteArray("new contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 1);
     }
 };
 
