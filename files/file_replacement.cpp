@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <span>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,9 +60,9 @@ std::optional<mode_t> RegularFileMode(const QByteArray& path, bool throughLink) 
     return info.st_mode & 07777;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    for (qsizetype left = bytes.size(); left > 0;) {
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    for (std::size_t left = bytes.size(); left > 0;) {
         const ssize_t written = write(fd, p, static_cast<std::size_t>(left));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
@@ -68,7 +70,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
             return false;
         }
         p += written;
-        left -= written;
+        left -= static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -172,11 +174,11 @@ QByteArray FolderOf(const QByteArray& target) {
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
 }
 
-// Writes bytes to fd, sets its mode and flushes it to the disk; 0 or the
-// error.
-int WriteWhole(int fd, const QByteArray& bytes, const std::optional<mode_t>& mode) {
+// Writes fd's content with write, sets its mode and flushes it to the disk;
+// 0 or the error. What write throws passes, fd left open.
+int WriteWhole(int fd, const std::function<void(int)>& write, const std::optional<mode_t>& mode) {
     if (mode && fchmod(fd, *mode) != 0) return errno;
-    if (!WriteAll(fd, bytes)) return errno;
+    write(fd);
     if (fsync(fd) != 0) return errno;  // some file systems only say they are full here
     return 0;
 }
@@ -189,7 +191,16 @@ QString WriteFailureReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+void WriteAllTo(int fd, std::span<const std::uint8_t> bytes) {
+    if (!WriteAll(fd, bytes)) FailWith(errno);
+}
+
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst) {
+    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    ReplaceFile(path, [all](int fd) { WriteAllTo(fd, all); }, unnamedFirst);
+}
+
+void ReplaceFile(const QString& path, const std::function<void(int fd)>& write, bool unnamedFirst) {
     const QByteArray name = FileNameBytes(path);
     const QByteArray target = FinalTarget(name);
     const bool throughLink = target != name;
@@ -201,7 +212,13 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
     // whole: a save ended any way, even by SIGKILL, leaves nothing behind.
     int fd = unnamedFirst ? open(FolderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     if (fd >= 0) {
-        int error = WriteWhole(fd, bytes, oldMode);
+        int error = 0;
+        try {
+            error = WriteWhole(fd, write, oldMode);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
         bool linked = false;
         for (int attempt = 0; !error && !linked; ++attempt) {
             temporary = TemporaryName(target);
@@ -227,7 +244,14 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
                 FailWith(errno);
             }
         }
-        int error = WriteWhole(fd, bytes, oldMode);
+        int error = 0;
+        try {
+            error = WriteWhole(fd, write, oldMode);
+        } catch (...) {
+            close(fd);
+            unlink(temporary.constData());
+            throw;
+        }
         if (close(fd) != 0 && !error) error = errno;
         if (error) {
             unlink(temporary.constData());

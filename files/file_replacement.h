@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <span>
 
 // Makes bytes the whole content of the regular file at path, or of the file
 // that path's links lead to (the links stay). Writes a new file beside it,
@@ -29,6 +32,15 @@
 // Throws TUserError with the reason: "the disk is full", "not a regular
 // file: it is a FIFO, left as it is", the system's reason otherwise.
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst = true);
+
+// The same with the content written by write to the new file's descriptor
+// as it is made (a file too large to hold whole), from its start: it may be
+// called twice, and throws TUserError to give up, which leaves the old file
+// as it was and passes on.
+void ReplaceFile(const QString& path, const std::function<void(int fd)>& write, bool unnamedFirst = true);
+
+// Writes bytes whole to fd; throws TUserError with ReplaceFile's reason.
+void WriteAllTo(int fd, std::span<const std::uint8_t> bytes);
 
 // The reason that ReplaceFile gives for a system error (an errno value).
 QString WriteFailureReason(int error);

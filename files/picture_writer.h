@@ -13,5 +13,12 @@ bool CanWritePicture(const QString& path);
 // ReplaceFile: never half a file where an old one stood, never over what is
 // not a regular file, through links to the file they lead to. Throws
 // TUserError with the reason (out of memory included).
+// A PNG is written as it is encoded, never held whole.
 void WritePicture(const TPixelSurface& picture, const QString& path);
+
+// Writes picture to the open descriptor fd, from where it stands, in the
+// save format path's extension names (CanWritePicture), as WritePicture
+// encodes it: a PNG a piece at a time as it is made. Throws TUserError with
+// the reason (the disk full, out of memory).
+void WritePictureTo(const TPixelSurface& picture, const QString& path, int fd);
 
