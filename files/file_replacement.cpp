@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,17 +59,17 @@ std::optional<mode_t> RegularFileMode(const QByteArray& path, bool throughLink) 
     return info.st_mode & 07777;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    for (qsizetype left = bytes.size(); left > 0;) {
-        const ssize_t written = write(fd, p, static_cast<std::size_t>(left));
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    for (std::size_t left = bytes.size(); left > 0;) {
+        const ssize_t written = write(fd, p, left);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = ENOSPC;  // a regular file takes nothing only when full
             return false;
         }
         p += written;
-        left -= written;
+        left -= static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -87,11 +88,11 @@ QByteArray FolderOf(const QByteArray& target) {
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
 }
 
-// Writes bytes to fd, sets its mode and flushes it to the disk; 0 or the
-// error.
-int WriteWhole(int fd, const QByteArray& bytes, const std::optional<mode_t>& mode) {
+// Writes content to fd, sets its mode and flushes it to the disk; 0 or the
+// error. What content throws passes.
+int WriteWhole(int fd, const TFileContent& content, const std::optional<mode_t>& mode) {
     if (mode && fchmod(fd, *mode) != 0) return errno;
-    if (!WriteAll(fd, bytes)) return errno;
+    content(fd);
     if (fsync(fd) != 0) return errno;  // some file systems only say they are full here
     return 0;
 }
@@ -142,9 +143,10 @@ public:
     TNewFile(const TNewFile&) = delete;
     TNewFile& operator=(const TNewFile&) = delete;
 
-    // Makes bytes its content, on the disk, with mode where given.
-    void Write(const QByteArray& bytes, const std::optional<mode_t>& mode) {
-        int error = WriteWhole(fd_, bytes, mode);
+    // Makes content its content, on the disk, with mode where given. What
+    // content throws passes; the file then goes with this object.
+    void Write(const TFileContent& content, const std::optional<mode_t>& mode) {
+        int error = WriteWhole(fd_, content, mode);
         if (!temporary_.isEmpty()) {  // named: its descriptor is done with, and closing may report a failed write
             if (close(fd_) != 0 && !error) error = errno;
             fd_ = -1;
@@ -233,14 +235,23 @@ QString WriteFailureReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+void WriteAllTo(int fd, std::span<const std::uint8_t> bytes) {
+    if (!WriteAll(fd, bytes)) FailWith(errno);
+}
+
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst) {
+    const std::span all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    ReplaceFile(path, [all](int fd) { WriteAllTo(fd, all); }, unnamedFirst);
+}
+
+void ReplaceFile(const QString& path, const TFileContent& content, bool unnamedFirst) {
     const QByteArray name = FileNameBytes(path);
     const QByteArray target = FinalTarget(name);
     const bool throughLink = target != name;
     const std::optional<mode_t> oldMode = RegularFileMode(target, throughLink);
 
     TNewFile file(target, unnamedFirst);
-    file.Write(bytes, oldMode);
+    file.Write(content, oldMode);
     const QByteArray temporary = file.Named();
     RegularFileMode(target, throughLink);  // once more: the writing took a while
     if (rename(temporary.constData(), target.constData()) != 0) FailWith(errno);
@@ -248,10 +259,10 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
     SyncFolderOf(target);
 }
 
-QString WriteNewFile(const QString& path, const QByteArray& bytes, const std::function<QString()>& nextName) {
+QString WriteNewFile(const QString& path, const TFileContent& content, const std::function<QString()>& nextName) {
     QString name = path;
     TNewFile file(FileNameBytes(name), true);
-    file.Write(bytes, std::nullopt);
+    file.Write(content, std::nullopt);
     while (!file.LinkAs(FileNameBytes(name))) {
         if (!nextName) FailWith(EEXIST);
         name = nextName();

@@ -8,7 +8,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <span>
+
+// What a new file holds, written by the caller to its descriptor from the
+// start, as it is made (a file too large to hold whole is never held). It
+// throws TUserError to give up: the new file then goes, and nothing else
+// changes.
+using TFileContent = std::function<void(int fd)>;
 
 // Makes bytes the whole content of the regular file at path, or of the file
 // that path's links lead to (the links stay). Writes a new file beside it,
@@ -30,6 +38,7 @@
 //
 // Throws TUserError with the reason: "the disk is full", "not a regular
 // file: it is a FIFO, left as it is", the system's reason otherwise.
+void ReplaceFile(const QString& path, const TFileContent& content, bool unnamedFirst = true);
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst = true);
 
 // Writes bytes as a file that was not there: at path if nothing is there,
@@ -39,7 +48,10 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
 // the disk before it has its name, nothing left behind on failure. Returns
 // the name it took. Throws TUserError with the reason.
 // REQUIRES: nextName's names are in path's folder.
-QString WriteNewFile(const QString& path, const QByteArray& bytes, const std::function<QString()>& nextName);
+QString WriteNewFile(const QString& path, const TFileContent& content, const std::function<QString()>& nextName);
+
+// Writes bytes whole to fd; throws TUserError with ReplaceFile's reason.
+void WriteAllTo(int fd, std::span<const std::uint8_t> bytes);
 
 // The reason that ReplaceFile gives for a system error (an errno value).
 QString WriteFailureReason(int error);

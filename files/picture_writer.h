@@ -14,11 +14,12 @@ bool CanWritePicture(const QString& path);
 // ReplaceFile: never half a file where an old one stood, never over what is
 // not a regular file, through links to the file they lead to. Throws
 // TUserError with the reason (out of memory included).
+// A PNG is written as it is encoded, never held whole.
 void WritePicture(const TPixelSurface& picture, const QString& path);
 
 
 // Writes picture as a new file with WriteNewFile: at path, or at the first
 // of nextName's names where nothing is; replaces nothing. Returns the name
-// taken. Throws TUserError with the reason.
+// taken. Written as WritePicture writes. Throws TUserError with the reason.
 // REQUIRES: nextName's names are in path's folder, with path's extension.
 QString WriteNewPicture(const TPixelSurface& picture, const QString& path, const std::function<QString()>& nextName);

@@ -17,8 +17,8 @@ constexpr std::string_view kPngSuffixes[] = {"png"};
 // constexpr: the command line's options are built from these rows while
 // the program starts, before any table built at run time would exist.
 constexpr TSaveFormat kSaveFormats[] = {
-    {"BMP", "image/bmp", kBitmapSuffixes, EncodeBitmap},
-    {"PNG", "image/png", kPngSuffixes, EncodePng},
+    {"BMP", "image/bmp", kBitmapSuffixes, EncodeBitmap, nullptr},
+    {"PNG", "image/png", kPngSuffixes, EncodePng, EncodePng},
 };
 
 // PNG is offered first and given to names without a suffix: it keeps the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/picture/pixel_surface.h"
+#include "formats/byte_sink.h"
 
 // The formats that pictures are saved in: only those that keep every pixel
 // as it is, so that a saved picture is searched exactly as it was shown.
@@ -24,6 +25,9 @@ struct TSaveFormat {
     // reason for a picture the format cannot hold, std::bad_alloc when the
     // file does not fit in memory.
     std::vector<std::uint8_t> (*encode)(const TPixelSurface& picture);
+    // The same bytes handed out as they are made, never held whole, where
+    // the format's encoder can (nullptr: encode it is).
+    void (*stream)(const TPixelSurface& picture, const TWriteBytes& write);
 };
 
 // Every save format, in the order that texts name them.

@@ -103,9 +103,10 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
     const std::uint64_t needed = static_cast<std::uint64_t>(dataOffset) + rowBytes * rows;
     const std::uint64_t fileSize = got + source.Remaining().value_or(UINT64_MAX - got);
     auto failTruncated = [&] {
+        // A pipe's size is known only at its end.
+        const std::string has = source.Remaining() ? "file has " + std::to_string(fileSize) : "the data ends before that";
         Fail("bitmap: truncated pixel data: " + std::to_string(width) + " x " + std::to_string(rows) + " at bit depth " +
-             std::to_string(bits) + " needs " +
-             std::to_string(needed) + " bytes, file has " + std::to_string(fileSize));
+             std::to_string(bits) + " needs " + std::to_string(needed) + " bytes, " + has);
     };
     if (needed > fileSize) failTruncated();
     // The size was known and enough: a read that comes up short means the
@@ -144,9 +145,11 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
     pixels.bits = bits;
     // A strip of about a megabyte at a time: few reads, and it stays in cache
     // while its rows are spread into the surface. It also carries what is
-    // skipped before the pixels.
-    const std::uint64_t stripRows = std::clamp<std::uint64_t>((1u << 20) / rowBytes, 1, rows);
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<std::uint64_t>(stripRows * rowBytes, 4096)));
+    // skipped before the pixels. A row longer than that is read in pieces
+    // of it: a picture of one long row costs no more than its surface.
+    constexpr std::uint64_t kStripBytes = 1u << 20;
+    const std::uint64_t stripRows = std::clamp<std::uint64_t>(kStripBytes / rowBytes, 1, rows);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::clamp<std::uint64_t>(stripRows * rowBytes, 4096, kStripBytes)));
     auto skipTo = [&](std::uint64_t offset) {
         while (at < offset) {
             const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(offset - at, strip.size()));
@@ -179,7 +182,23 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
     TPixelSurface picture = TPixelSurface::Unfilled(width, static_cast<int>(rows));
     ReportTotal(limits.progress, rows);
     bool anyAlpha = false;
-    for (std::uint64_t r = 0; r < rows;) {
+    // A long row's pieces: whole pixels, and with fewer than 8 bits a pixel
+    // whole bytes of them.
+    const std::uint64_t piecePixels = bits >= 8 ? strip.size() / (bits / 8) : strip.size() * (8 / bits);
+    for (std::uint64_t r = 0; r < rows && rowBytes > strip.size(); ++r) {
+        const int y = static_cast<int>(bottomUp ? rows - 1 - r : r);
+        std::uint32_t* out = picture.MutableRowWords(y);
+        for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(width); x += piecePixels) {
+            const std::uint64_t count = std::min(piecePixels, static_cast<std::uint64_t>(width) - x);
+            const auto bytes = static_cast<std::size_t>((count * bits + 7) / 8);
+            if (source.Read(strip.data(), bytes) != bytes) failChanged();
+            anyAlpha |= SpreadBitmapRow(pixels, strip.data(), out + x, static_cast<int>(count));
+        }
+        const auto padding = static_cast<std::size_t>(rowBytes - (static_cast<std::uint64_t>(width) * bits + 7) / 8);
+        if (source.Read(strip.data(), padding) != padding) failChanged();
+        ReportDone(limits.progress, r + 1);
+    }
+    for (std::uint64_t r = 0; r < rows && rowBytes <= strip.size();) {
         const std::uint64_t count = std::min(stripRows, rows - r);
         const auto bytes = static_cast<std::size_t>(count * rowBytes);
         if (source.Read(strip.data(), bytes) != bytes) failChanged();

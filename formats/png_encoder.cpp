@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <bit>
+#include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -14,12 +15,19 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-int AppendTo(spng_ctx*, void* user, void* bytes, std::size_t length) {
-    auto& file = *static_cast<std::vector<std::uint8_t>*>(user);
+// libspng is C: what write throws is kept here and thrown again once
+// libspng has returned.
+struct TStream {
+    const TWriteBytes& write;
+    std::exception_ptr thrown;
+};
+
+int WriteTo(spng_ctx*, void* user, void* bytes, std::size_t length) {
+    auto& stream = *static_cast<TStream*>(user);
     try {
-        const auto* from = static_cast<const std::uint8_t*>(bytes);
-        file.insert(file.end(), from, from + length);
-    } catch (const std::bad_alloc&) {
+        stream.write({static_cast<const std::uint8_t*>(bytes), length});
+    } catch (...) {
+        stream.thrown = std::current_exception();
         return SPNG_IO_ERROR;
     }
     return 0;
@@ -35,24 +43,28 @@ void Check(int error) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const TPixelSurface& picture) {
+void EncodePng(const TPixelSurface& picture, const TWriteBytes& write) {
     if (picture.Width() == 0 || picture.Height() == 0)
         throw std::length_error("png: cannot write an empty picture (" + std::to_string(picture.Width()) + " x " +
                                 std::to_string(picture.Height()) + ")");
-    std::vector<std::uint8_t> file;
+    TStream stream{write, nullptr};
     const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
     if (!ctx) throw std::bad_alloc();
     spng_ctx* c = ctx.get();
-    Check(spng_set_png_stream(c, AppendTo, &file));
-    Check(spng_set_option(c, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB));
-    Check(spng_set_option(c, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE));
+    auto check = [&stream](int error) {
+        if (stream.thrown) std::rethrow_exception(stream.thrown);
+        Check(error);
+    };
+    check(spng_set_png_stream(c, WriteTo, &stream));
+    check(spng_set_option(c, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB));
+    check(spng_set_option(c, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE));
     spng_ihdr ihdr{};
     ihdr.width = static_cast<std::uint32_t>(picture.Width());
     ihdr.height = static_cast<std::uint32_t>(picture.Height());
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    Check(spng_set_ihdr(c, &ihdr));
-    Check(spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    check(spng_set_ihdr(c, &ihdr));
+    check(spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
 
     const TPixelView pixels = picture.View();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.Width()) * 3);
@@ -67,7 +79,12 @@ std::vector<std::uint8_t> EncodePng(const TPixelSurface& picture) {
             out[2] = word[2];
         }
         const int status = spng_encode_row(c, row.data(), row.size());
-        if (status != SPNG_EOI) Check(status);
+        if (status != SPNG_EOI || stream.thrown) check(status);
     }
+}
+
+std::vector<std::uint8_t> EncodePng(const TPixelSurface& picture) {
+    std::vector<std::uint8_t> file;
+    EncodePng(picture, [&file](std::span<const std::uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); });
     return file;
 }

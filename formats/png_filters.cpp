@@ -65,8 +65,8 @@ int PaethOf(int a, int b, int c) {
 // Sub, Average or Paeth with one or two bytes a pixel: byte by byte, a
 // word a pixel would overrun the pixel after next.
 template <int kBpp, TFilter kFilter>
-void UnfilterBytes(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
+void UnfilterBytes(std::uint8_t* row, const std::uint8_t* prior, std::size_t length, std::size_t from) {
+    for (std::size_t i = from; i < length; ++i) {
         const int a = i >= kBpp ? row[i - kBpp] : 0, b = prior[i], c = i >= kBpp ? prior[i - kBpp] : 0;
         int predictor;
         if constexpr (kFilter == kSub) predictor = a;
@@ -78,14 +78,20 @@ void UnfilterBytes(std::uint8_t* row, const std::uint8_t* prior, std::size_t len
 
 // Sub, Average or Paeth: each pixel from the one to its left.
 template <int kBpp, TFilter kFilter>
-void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t length, std::size_t from) {
     if constexpr (kBpp <= 2) {
-        UnfilterBytes<kBpp, kFilter>(row, prior, length);
+        UnfilterBytes<kBpp, kFilter>(row, prior, length, from);
         return;
     }
     TBytes8 left{}, aboveLeft{};  // zeros left of the first pixel
-    TBytes8 raw = Load<kBpp>(row);
-    for (std::size_t at = 0; at + kBpp <= length; at += kBpp) {
+    if (from > 0) {
+        // The word's spare bytes reach into this pixel: each byte goes its
+        // own way, and theirs end up overwritten as always.
+        left = Load<kBpp>(row + from - kBpp);
+        aboveLeft = Load<kBpp>(prior + from - kBpp);
+    }
+    TBytes8 raw = Load<kBpp>(row + from);
+    for (std::size_t at = from; at + kBpp <= length; at += kBpp) {
         const TBytes8 nextRaw = Load<kBpp>(row + at + kBpp);  // before this pixel's store reaches it
         const TBytes8 above = Load<kBpp>(prior + at);
         if constexpr (kFilter == kSub) left = raw + left;
@@ -98,30 +104,31 @@ void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* prior, std::size_t 
 }
 
 template <int kBpp>
-void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, std::size_t from) {
     switch (filter) {
-    case kSub: UnfilterFromLeft<kBpp, kSub>(row, prior, length); break;
+    case kSub: UnfilterFromLeft<kBpp, kSub>(row, prior, length, from); break;
     case kUp:
-        for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+        for (std::size_t i = from; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
         break;
-    case kAverage: UnfilterFromLeft<kBpp, kAverage>(row, prior, length); break;
-    case kPaeth: UnfilterFromLeft<kBpp, kPaeth>(row, prior, length); break;
+    case kAverage: UnfilterFromLeft<kBpp, kAverage>(row, prior, length, from); break;
+    case kPaeth: UnfilterFromLeft<kBpp, kPaeth>(row, prior, length, from); break;
     default: break;
     }
 }
 
 }  // namespace
 
-bool UnfilterPngRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel) {
+bool UnfilterPngRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel,
+                    std::size_t from) {
     if (filter > kPaeth) return false;
     if (filter == kNone) return true;
     switch (bytesPerPixel) {
-    case 1: Unfilter<1>(filter, row, prior, length); break;
-    case 2: Unfilter<2>(filter, row, prior, length); break;
-    case 3: Unfilter<3>(filter, row, prior, length); break;
-    case 4: Unfilter<4>(filter, row, prior, length); break;
-    case 6: Unfilter<6>(filter, row, prior, length); break;
-    case 8: Unfilter<8>(filter, row, prior, length); break;
+    case 1: Unfilter<1>(filter, row, prior, length, from); break;
+    case 2: Unfilter<2>(filter, row, prior, length, from); break;
+    case 3: Unfilter<3>(filter, row, prior, length, from); break;
+    case 4: Unfilter<4>(filter, row, prior, length, from); break;
+    case 6: Unfilter<6>(filter, row, prior, length, from); break;
+    case 8: Unfilter<8>(filter, row, prior, length, from); break;
     default: return false;
     }
     return true;

@@ -13,4 +13,7 @@ inline constexpr std::size_t kPngRowSlack = 8;
 // bytesPerPixel 1, 2, 3, 4, 6 or 8 (one byte for depths below 8). Both
 // buffers must hold kPngRowSlack bytes more, whose values are lost. False
 // for a filter byte that names no filter; the row is then left as it was.
-bool UnfilterPngRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel);
+// A row undone in pieces gives from, a multiple of bytesPerPixel: its bytes
+// before from (of row and prior) are the piece before, already undone.
+bool UnfilterPngRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel,
+                    std::size_t from = 0);

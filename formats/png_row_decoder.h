@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/picture/pixel_surface.h"
@@ -14,6 +15,9 @@ struct TPngRowsHeader {
     int depth = 8;
     bool paletteClosed = false;  // a bKGD or hIST came first: a PLTE after the pixels is refused
 };
+
+// Rows of more bytes than this are read a piece of this size at a time.
+inline constexpr std::size_t kPngPieceBytes = 64 * 1024;
 
 // Whether DecodePngRows reads such a PNG: rows in order (not interlaced) of
 // grey, grey and alpha, RGB or RGBA at 8 or 16 bits, no tRNS colour. The

@@ -39,21 +39,31 @@ inline int GridCount(int size) { return size - 5 >= 4 ? 1 + (size - 6) / 3 : 1; 
 // column's bits together, so that they come out in the search's order.
 class TProbeStarts {
 public:
+    // One bit a probe, a column's after another's with no word of its own:
+    // a picture of a few very long rows costs a bit a probe, not a word a
+    // column.
     TProbeStarts(int columns, int rows)
-        : wordsPerColumn_((rows + 63) / 64), bits_(static_cast<std::size_t>(columns) * wordsPerColumn_) {}
+        : rows_(static_cast<std::size_t>(rows)), bits_((static_cast<std::size_t>(columns) * rows_ + 63) / 64) {}
 
-    void Set(int i, int j) { bits_[static_cast<std::size_t>(i) * wordsPerColumn_ + j / 64] |= std::uint64_t{1} << (j % 64); }
+    void Set(int i, int j) {
+        const std::size_t bit = static_cast<std::size_t>(i) * rows_ + static_cast<std::size_t>(j);
+        bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
 
     // Calls f(j) for every j set in column i, ascending.
     template <class F>
     void ForEachInColumn(int i, F f) const {
-        for (int w = 0; w < wordsPerColumn_; ++w)
-            for (std::uint64_t bits = bits_[static_cast<std::size_t>(i) * wordsPerColumn_ + w]; bits; bits &= bits - 1)
-                f(64 * w + std::countr_zero(bits));
+        const std::size_t begin = static_cast<std::size_t>(i) * rows_, end = begin + rows_;
+        for (std::size_t w = begin / 64; 64 * w < end; ++w) {
+            std::uint64_t bits = bits_[w];
+            if (64 * w < begin) bits &= ~std::uint64_t{0} << (begin - 64 * w);  // the column before's
+            if (end - 64 * w < 64) bits &= (std::uint64_t{1} << (end - 64 * w)) - 1;  // the column after's
+            for (; bits; bits &= bits - 1) f(static_cast<int>(64 * w + static_cast<std::size_t>(std::countr_zero(bits)) - begin));
+        }
     }
 
 private:
-    int wordsPerColumn_;
+    std::size_t rows_;
     std::vector<std::uint64_t> bits_;
 };
 

@@ -300,6 +300,30 @@ TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
         }
 }
 
+// Rows of more than the decoder's piece of 64 KiB at every pixel size
+// (70,001 pixels of 1 to 8 bytes), the five filters in turn and Paeth
+// again on the last row: undone a piece at a time, each piece against the
+// same piece of the row above and the pixel left of it, kept (up to 4 bytes
+// a pixel) in the surface's last row, which that row's own words overwrite
+// as it is read. The picture must be libspng's.
+TEST(PngColours, RowsWiderThanAPieceGiveLibspngsPicture) {
+    std::mt19937 random(70001);
+    for (const TColourType type : {kGrey, kGreyAlpha, kRgb, kRgba})
+        for (const int depth : {8, 16}) {
+            TPngPicture picture{.width = 70001, .height = 6, .type = type, .depth = depth, .filters = {4, 3, 2, 1, 0, 4}};
+            const std::uint16_t most = depth == 16 ? 0xFFFF : 0xFF;
+            for (int i = 0; i < picture.width * picture.height * Channels(type); ++i)
+                picture.samples.push_back(static_cast<std::uint16_t>(random() & most));
+            SCOPED_TRACE(testing::Message() << "colour type " << int(type) << ", " << depth << " bits");
+            const TBytes png = PngBytes(picture);
+            const TPixelSurface read = Decode(png);
+            TMemorySource source(png);
+            const TPixelSurface expected = DecodePngByLibspngAlone(source, {});
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) ASSERT_EQ(read.Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
+        }
+}
+
 // A 20 x 20 RGB picture, white with a black square at (0, 2), and what
 // follows its pixels: each file is read whole and the square found, or
 // refused with its reason, as libspng judges the chunks before the pixels;
