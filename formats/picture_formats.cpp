@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-// The table: a format is its own file (NAME_format.cpp, defining its row)
-// and one entry here. Rows are tried in this order; no two recognise the
-// same bytes.
+// The table: a format is its own file (NAME_format.cpp, defining its row;
+// icons and cursors share one) and one entry here. Rows are tried in this
+// order; no two recognise the same bytes.
 extern const TPictureFormat kBitmapFormat, kPngFormat, kJpegFormat, kGifFormat, kNetpbmFormat, kXbmFormat,
-    kIconFormat, kXpmFormat, kPlainPbmFormat;
+    kIconFormat, kCursorFormat, kXpmFormat, kPlainPbmFormat;
 
 namespace {
 
 const TPictureFormat* const kRows[] = {&kBitmapFormat, &kPngFormat, &kJpegFormat, &kGifFormat, &kNetpbmFormat, &kXbmFormat, &kIconFormat,
-                                       &kXpmFormat, &kPlainPbmFormat};
+                                       &kCursorFormat, &kXpmFormat, &kPlainPbmFormat};
 
 // ASCII letters only, whatever the locale says of others.
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

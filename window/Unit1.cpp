@@ -100,6 +100,7 @@ void TForm1::BuildControls() {
     ZoomLevel = new TZoomReadout(PictureArea, this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitOpenedPicture);
+    connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::StartListsAfresh);
 
     createList_ = std::make_unique<TMemoPositionList>(Memo1);
     findList_ = std::make_unique<TMemoPositionList>(Memo2);
@@ -175,6 +176,13 @@ void TForm1::SetBusy(bool busy) {
     for (TMemo* memo : {Memo1, Memo2}) memo->setReadOnly(busy);
     if (!busy && focusBeforeWork_ && isAncestorOf(focusBeforeWork_) && focusBeforeWork_->isEnabled())
         focusBeforeWork_->setFocus();
+}
+
+void TForm1::StartListsAfresh() {
+    // Lines appended and not yet shown belong to the lines replaced.
+    createList_->Flush();
+    findList_->Flush();
+    for (TMemo* memo : {Memo1, Memo2}) memo->StartAfresh();
 }
 
 void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {

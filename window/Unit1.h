@@ -22,7 +22,8 @@ class TZoomCommands;
 class TZoomReadout;
 
 // The program's one window: the picture, a button that places a random black
-// square, a button that searches for black squares, and the two lists.
+// square, a button that searches for black squares, and the two lists, which
+// are the shown picture's: a picture opened starts them afresh.
 // Long operations (a search, placing many squares, opening and saving) run
 // off the window's thread; while one runs, the picture and the lists cannot
 // be changed, but the window draws, scrolls and zooms.
@@ -83,6 +84,11 @@ private:
     void FitOpenedPicture(const QString& title);
     // Locks the picture and the lists against changes while long work runs.
     void SetBusy(bool busy);
+    // Another picture is shown: the lines of the one before say nothing of
+    // it, and the search would turn away its squares where they stood, so
+    // both lists hold only their headers again (each list's Ctrl+Z brings
+    // its lines back).
+    void StartListsAfresh();
 
     std::unique_ptr<TMemoPositionList> createList_;
     std::unique_ptr<TMemoPositionList> findList_;

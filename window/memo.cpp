@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWheelEvent>
 
 namespace {
@@ -10,9 +13,21 @@ bool HasText(const QMimeData* source) { return source && source->hasText() && !s
 
 }  // namespace
 
-TMemo::TMemo(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
+TMemo::TMemo(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent), header_(text) {
     setWordWrapMode(QTextOption::WrapAnywhere);
     setTabChangesFocus(true);
+}
+
+void TMemo::StartAfresh() {
+    QTextDocument* document = this->document();
+    if (document->blockCount() == 1 && document->firstBlock().text() == header_) return;
+    // Through a cursor, not setPlainText, which would empty the undo stack.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(header_);
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::End);
 }
 
 bool TMemo::canInsertFromMimeData(const QMimeData* source) const {

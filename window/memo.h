@@ -21,11 +21,20 @@ class TMemo final : public QPlainTextEdit {
     Q_OBJECT
 
 public:
+    // The box starts holding text, its header.
     explicit TMemo(const QString& text, QWidget* parent = nullptr);
+
+    // Holds only the header again, as at start, in one step of the box's own
+    // undo: Ctrl+Z in the box brings back every line it replaced. Nothing
+    // (no undo step) when the box already holds only the header.
+    void StartAfresh();
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QString header_;
 };

@@ -131,6 +131,17 @@ QByteArray Encoded(const QImage& image, const QByteArray& format, const std::fun
     return bytes;
 }
 
+// The Windows cursor of an icon's bytes: the directory's type 2, a hot
+// spot of (5, 5) where the icon's entry gives planes and bits a pixel.
+QByteArray Cursor(QByteArray icon) {
+    icon[2] = 2;
+    icon[10] = 5;
+    icon[11] = 0;
+    icon[12] = 5;
+    icon[13] = 0;
+    return icon;
+}
+
 // A GIF of width x height pixels whose colours are palette[index]: literal
 // LZW codes of 9 bits, a clear code often enough that the width never grows.
 QByteArray Gif(int width, int height, const QList<QRgb>& palette, const std::function<int(int x, int y)>& index,
@@ -677,6 +688,7 @@ private slots:
                     << "a.png" << IndexedPng({61, 37}, depth, (1 << depth) - 1, [depth](int x, int y) { return (x * 3 + y) % ((1 << depth) - 1); },
                                              interlaced);
         QTest::newRow("icon") << "a.ico" << Encoded(Noise(16, 12), "ico");
+        QTest::newRow("cursor") << "a.cur" << Cursor(Encoded(Noise(16, 12), "ico"));
         QByteArray plainPbm = "P1\n# a comment\n61 37\n";
         const QImage mono = noise.convertToFormat(QImage::Format_Mono);
         for (int y = 0; y < mono.height(); ++y) {
@@ -885,6 +897,12 @@ private slots:
         tallIcon[7] = 13;
         QTest::newRow("icon wider than its bitmap") << "wide.ico" << wideIcon << "the icon's directory gives a width of 17, its bitmap 16";
         QTest::newRow("icon taller than its bitmap") << "tall.ico" << tallIcon << "the icon's directory gives a height of 13, its bitmap 12";
+        // A cursor is an icon but for its type and the hot spot in its entry.
+        QByteArray wideCursor = Cursor(Encoded(Noise(32, 32), "ico")), tallCursor = wideCursor;
+        wideCursor[6] = 33;
+        tallCursor[7] = 33;
+        QTest::newRow("cursor wider than its bitmap") << "wide.cur" << wideCursor << "the cursor's directory gives a width of 33, its bitmap 32";
+        QTest::newRow("cursor taller than its bitmap") << "tall.cur" << tallCursor << "the cursor's directory gives a height of 33, its bitmap 32";
         // Qt's XPM reader paints a colour it cannot parse black, and a pixel
         // its table lacks white.
         const QString unreadable = "the XPM's colour table holds a colour that cannot be read";

@@ -97,25 +97,26 @@ private slots:
     }
     void cleanup() { form_.reset(); }
 
-    void opensAPictureWholeAndKeepsTheLists() {
-        const QString created = form_->Memo1->toPlainText(), found = form_->Memo2->toPlainText();
+    // The lists start afresh: their lines were the built-in picture's.
+    void opensAPictureWholeWithItsListsAfresh() {
         QVERIFY(form_->Pictures->Open(MakePicture(dir_, "small.png", {300, 200})));
         QVERIFY(WorkEnded(*form_));
         QCOMPARE(form_->windowTitle(), QString("small.png"));
         QCOMPARE(form_->Image1->Picture().Width(), 300);
         QCOMPARE(form_->Image1->Picture().Pixel(20, 30), kBlack);
         QCOMPARE(form_->Image1->Picture().Pixel(19, 30), kWhite);
-        QCOMPARE(form_->Memo1->toPlainText(), created);
-        QCOMPARE(form_->Memo2->toPlainText(), found);
+        QCOMPARE(form_->Memo1->toPlainText(), QString("create position"));
+        QCOMPARE(form_->Memo2->toPlainText(), QString("find position"));
         // Too small for the lists and buttons: the client area keeps room for them.
         QCOMPARE(form_->size(), QSize(857, 236));
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 300, 200));
 
         QVERIFY(ClickAndWait(*form_, form_->Button2));
-        QVERIFY(form_->Memo2->toPlainText().endsWith("\n20,30"));
+        QCOMPARE(form_->Memo2->toPlainText(), QString("find position\n20,30"));
         QVERIFY(form_->windowTitle() != "small.png");  // the search's time
 
         form_->Pictures->ShowBuiltIn();
+        QCOMPARE(form_->Memo2->toPlainText(), QString("find position"));
         QCOMPARE(form_->windowTitle(), QString("Form1"));
         QCOMPARE(form_->size(), QSize(1071, 646));
         QCOMPARE(form_->Image1->geometry(), QRect(10, 36, 1041, 610));
