@@ -62,7 +62,7 @@ std::string TTiffHandle::Reason() const {
     if (readPastEnd_) return "the picture's data lies past the end of the file";
     if (readEndedEarly_) return kEndsEarly;
     // What the codecs say of data that stops short.
-    for (const char* early : {"Premature EOF", "Premature end", "Not enough data", "Read error", "Can not read"})
+    for (const char* early : {"Premature EOF", "Premature end", "Not enough data", "not terminated", "Read error", "Can not read"})
         if (Contains(message_, early)) return kEndsEarly;
     if (message_.empty()) return "the TIFF data is damaged";
     return "the TIFF data is damaged (" + message_ + ")";

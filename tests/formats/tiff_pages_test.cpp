@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,231 @@ TEST_F(TiffPagesTest, ReadsPalettesAlphaCmykAndDepthsExactly) {
                 ADD_FAILURE() << e.what();
             }
         }
+    }
+}
+
+// A TIFF shows as its Orientation says, as a JPEG's EXIF orientation does:
+// for each of the eight, every pixel of the shown picture against the
+// stored one moved as the tag defines it.
+TEST_F(TiffPagesTest, TurnsEachPageAsItsOrientationSays) {
+    const TPicture stored = Noise(TKind::kRgb, 5);
+    WriteNetpbm(In("source.ppm"), stored, TKind::kRgb);
+    ASSERT_TRUE(Run("ppm2tiff source.ppm source.tif"));
+    const int w = stored.width, h = stored.height;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        ASSERT_TRUE(Run("tiffcp -c lzw source.tif out.tif && tiffset -s 274 " + std::to_string(orientation) + " out.tif"));
+        const bool quarter = orientation >= 5;
+        TPicture shown{quarter ? h : w, quarter ? w : h, {}};
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                int sx = x, sy = y;
+                switch (orientation) {
+                case 2: sx = w - 1 - x; break;                  // mirrored left to right
+                case 3: sx = w - 1 - x, sy = h - 1 - y; break;  // upside down
+                case 4: sy = h - 1 - y; break;                  // mirrored top to bottom
+                case 5: sx = y, sy = x; break;                  // transposed
+                case 6: sx = y, sy = h - 1 - x; break;          // turned clockwise to be shown
+                case 7: sx = w - 1 - y, sy = h - 1 - x; break;  // transversed
+                case 8: sx = w - 1 - y, sy = x; break;          // turned anticlockwise to be shown
+                }
+                shown.colours.push_back(stored.At(sx, sy));
+            }
+        EXPECT_TRUE(SamePicture(DecodeFile(In("out.tif")), shown));
+    }
+}
+
+// A few tiny pages: a 4 x 3 thumbnail, marked reduced-resolution.
+void WriteThumbnail(const fs::path& path) {
+    WriteWithLibtiff(
+        path, 4, 3,
+        [](TIFF* t) {
+            TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        },
+        [](int, int) { return TBytes(4, 0x40); });
+}
+
+// A document of three pages, written by tiffcp from three pictures (colour,
+// grey, black and white) with thumbnails before the first and between the
+// first and second; each page one LZW strip.
+class TiffDocumentTest : public TiffPagesTest {
+protected:
+    void SetUp() override {
+        TiffPagesTest::SetUp();
+        const TKind kinds[] = {TKind::kRgb, TKind::kGrey, TKind::kBilevel};
+        const char* names[] = {"one.ppm", "two.pgm", "three.pbm"};
+        for (int k = 0; k < 3; ++k) {
+            pictures_.push_back(Noise(kinds[k], static_cast<unsigned>(k + 20), 37 + k, 23 - k));
+            WriteNetpbm(In(names[k]), pictures_.back(), kinds[k]);
+            ASSERT_TRUE(Run(std::string("ppm2tiff ") + names[k] + " " + std::to_string(k + 1) + ".tif"));
+        }
+        WriteThumbnail(In("thumbnail.tif"));
+        ASSERT_TRUE(Run("tiffcp -c lzw -r 64 thumbnail.tif 1.tif thumbnail.tif 2.tif 3.tif document.tif"));
+        document_ = FileBytes(In("document.tif"));
+    }
+
+    // The pages of bytes, walked from memory.
+    static std::vector<TTiffPage> Pages(const TBytes& bytes) {
+        TMemorySource source(bytes);
+        return AllTiffPages(source);
+    }
+    // Page of bytes decoded, or its reason.
+    static std::string Reason(const TBytes& bytes, const TTiffPage& page) {
+        TMemorySource source(bytes);
+        try {
+            DecodeTiffPage(source, page, {.maxPixels = 100'000'000});
+            return "";
+        } catch (const TUserError& e) {
+            return e.what();
+        }
+    }
+
+    std::vector<TPicture> pictures_;
+    TBytes document_;
+};
+
+TEST_F(TiffDocumentTest, WalksItsPagesInOrderWithoutThumbnails) {
+    // Through a descriptor read at offsets, as files are read.
+    const int descriptor = ::open(In("document.tif").c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    TFileSource file(descriptor, document_.size());
+    const std::vector<TTiffPage> pages = AllTiffPages(file);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages, Pages(document_));
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        EXPECT_EQ(pages[k].number, static_cast<int>(k + 1));
+        EXPECT_TRUE(SamePicture(DecodeTiffPage(file, pages[k], {}), pictures_[k])) << "page " << k + 1;
+    }
+    // Several pages at once on several threads, over one descriptor.
+    std::vector<std::thread> threads;
+    std::vector<int> same(6, 0);
+    for (std::size_t t = 0; t < same.size(); ++t)
+        threads.emplace_back([&, t] {
+            TFileSource own(descriptor, document_.size());
+            same[t] = SamePicture(DecodeTiffPage(own, pages[t % 3], {}), pictures_[t % 3]) ? 1 : 0;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(same, std::vector<int>(6, 1));
+    ::close(descriptor);
+    // The file as one picture is its first page, the thumbnail before it skipped.
+    EXPECT_TRUE(SamePicture(DecodeFile(In("document.tif")), pictures_[0]));
+    // A file of thumbnails alone has no page to show.
+    ASSERT_TRUE(Run("tiffcp thumbnail.tif thumbnail.tif thumbnails.tif"));
+    EXPECT_TRUE(Pages(FileBytes(In("thumbnails.tif"))).empty());
+    try {
+        DecodeFile(In("thumbnails.tif"));
+        ADD_FAILURE() << "read";
+    } catch (const TUserError& e) {
+        EXPECT_STREQ(e.what(), "the TIFF file has only reduced-resolution pages (thumbnails)");
+    }
+}
+
+// Classic little-endian TIFF, as tiffcp writes here: the value of entry tag
+// in the directory at offset directory, and the link after it.
+std::uint32_t Get32(const TBytes& b, std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24; }
+void Put32(TBytes& b, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+std::size_t EntryValue(const TBytes& b, std::uint64_t directory, std::uint16_t tag) {
+    const std::size_t count = b[directory] | b[directory + 1] << 8;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t entry = directory + 2 + 12 * k;
+        if ((b[entry] | b[entry + 1] << 8) == tag) return entry + 8;
+    }
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+}
+std::size_t Link(const TBytes& b, std::uint64_t directory) { return directory + 2 + 12 * (b[directory] | b[directory + 1] << 8); }
+
+// Damage to one page refuses that page with its number and reason, and the
+// others still read; damage to the chain stops the walk where it is, with
+// the pages before it good.
+TEST_F(TiffDocumentTest, RefusesADamagedPageWithItsNumberAndReason) {
+    const std::vector<TTiffPage> pages = Pages(document_);
+    ASSERT_EQ(pages.size(), 3u);
+    struct TDamage {
+        const char* name;
+        std::function<void(TBytes&)> damage;
+        std::size_t pagesWalked;
+        const char* walkReason;    // "": the walk ends well
+        int damagedPage;           // 0: none
+        const char* pageReason;
+    };
+    const TDamage damages[] = {
+        {"a strip offset past the end", [&](TBytes& b) { Put32(b, EntryValue(b, pages[1].directory, TIFFTAG_STRIPOFFSETS), 0x7FFFFFF0); }, 3, "", 2,
+         "page 2: the picture's data lies past the end of the file"},
+        {"a strip byte count past the end",
+         [&](TBytes& b) { Put32(b, EntryValue(b, pages[2].directory, TIFFTAG_STRIPBYTECOUNTS), static_cast<std::uint32_t>(b.size())); }, 3, "", 3,
+         "page 3: the picture's data ends early"},
+        {"a strip byte count too short",
+         [&](TBytes& b) {
+             const std::size_t at = EntryValue(b, pages[0].directory, TIFFTAG_STRIPBYTECOUNTS);
+             Put32(b, at, Get32(b, at) / 2);
+         },
+         3, "", 1, "page 1: the picture's data ends early"},
+        {"a directory linked to an earlier one", [&](TBytes& b) { Put32(b, Link(b, pages[2].directory), static_cast<std::uint32_t>(pages[1].directory)); }, 3,
+         "its pages loop", 0, ""},
+        {"a directory linked to itself", [&](TBytes& b) { Put32(b, Link(b, pages[0].directory), static_cast<std::uint32_t>(pages[0].directory)); }, 1,
+         "its pages loop", 0, ""},
+        {"a link past the end", [&](TBytes& b) { Put32(b, Link(b, pages[1].directory), static_cast<std::uint32_t>(b.size() + 100)); }, 2,
+         "page 3: the file ends before its directory", 0, ""},
+        {"cut inside the last directory", [&](TBytes& b) { b.resize(pages[2].directory + 20); }, 2, "page 3: the file ends inside its directory", 0, ""},
+        {"a directory of no entries", [&](TBytes& b) { b[pages[1].directory] = b[pages[1].directory + 1] = 0; }, 1,
+         "page 2: its directory is damaged (0 entries)", 0, ""},
+    };
+    for (const TDamage& d : damages) {
+        SCOPED_TRACE(d.name);
+        TBytes bytes = document_;
+        d.damage(bytes);
+        TMemorySource source(bytes);
+        TTiffPageWalk walk(source);
+        std::vector<TTiffPage> walked;
+        std::string reason;
+        try {
+            while (const std::optional<TTiffPage> page = walk.Next()) walked.push_back(*page);
+        } catch (const TUserError& e) {
+            reason = e.what();
+        }
+        EXPECT_EQ(reason, d.walkReason);
+        EXPECT_FALSE(walk.Next()) << "walks on after its reason";
+        EXPECT_LE(walked.size(), d.pagesWalked);
+        for (std::size_t k = 0; k < walked.size(); ++k) {
+            EXPECT_EQ(walked[k], pages[k]);
+            const int number = static_cast<int>(k + 1);
+            EXPECT_EQ(Reason(bytes, walked[k]), number == d.damagedPage ? d.pageReason : "") << "page " << number;
+        }
+    }
+}
+
+// Pages the program does not read, each refused with what it is, among
+// pages it reads.
+TEST_F(TiffDocumentTest, SaysWhatItDoesNotRead) {
+    const struct {
+        const char* commands;
+        const char* reason;
+    } cases[] = {
+        {"tiffcp -c lzma 2.tif other.tif && tiffcp 1.tif other.tif 3.tif mixed.tif", "page 2: LZMA compression is not read"},
+        {"tiffcp -c zstd 2.tif other.tif && tiffcp 1.tif other.tif 3.tif mixed.tif", "page 2: Zstandard compression is not read"},
+        // Tags changed in the second page of the joined pages (grey, one sample).
+        {"tiffset -d 1 -s 262 8 mixed.tif", "page 2: L*a*b* colours are not read"},
+        {"tiffset -d 1 -s 259 6 mixed.tif", "page 2: old-style JPEG compression is not read"},
+        {"tiffset -d 1 -s 259 4711 mixed.tif", "page 2: compression 4711 is not read"},
+        // Claims 60000 x 60000 (14 GB of pixels): refused from the header, before anything is allocated.
+        {"tiffset -d 1 -s 256 60000 mixed.tif && tiffset -d 1 -s 257 60000 mixed.tif",
+         "page 2: 60000 x 60000 is more than the largest picture, 100000000 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        if (!Run("tiffcp 1.tif 2.tif 3.tif mixed.tif && " + std::string(c.commands))) continue;
+        const TBytes bytes = FileBytes(In("mixed.tif"));
+        const std::vector<TTiffPage> pages = Pages(bytes);
+        ASSERT_EQ(pages.size(), 3u);
+        EXPECT_EQ(Reason(bytes, pages[0]), "");
+        EXPECT_EQ(Reason(bytes, pages[1]), c.reason);
+        EXPECT_EQ(Reason(bytes, pages[2]), "");
     }
 }
 
