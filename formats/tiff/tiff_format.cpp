@@ -1,7 +1,9 @@
 // TIFF as one picture: its first page (thumbnails skipped), so that a TIFF
 // opens wherever a picture does. Its other pages are for the page model
-// (tiff_pages.h).
-#include <optional>
+// (tiff_pages.h). The whole chain of pages is walked first (a directory's
+// entries a page, never its pixels): a file cut or looping past the first
+// page is refused as damaged, not read as if it were whole.
+#include <vector>
 
 #include "formats/format_detail.h"
 #include "formats/picture_formats.h"
@@ -19,10 +21,9 @@ bool LooksLikeTiff(std::span<const std::uint8_t> head) {
 }
 
 TPixelSurface DecodeTiff(TByteSource& source, const TDecodeLimits& limits) {
-    TTiffPageWalk walk(source);
-    const std::optional<TTiffPage> first = walk.Next();
-    if (!first) Fail("the TIFF file has only reduced-resolution pages (thumbnails)");
-    return DecodeTiffDirectory(source, first->directory, limits);
+    const std::vector<TTiffPage> pages = AllTiffPages(source);
+    if (pages.empty()) Fail("the TIFF file has only reduced-resolution pages (thumbnails)");
+    return DecodeTiffDirectory(source, pages.front().directory, limits);
 }
 
 }  // namespace
