@@ -25,7 +25,8 @@ endif()
 
 set(faults "")
 foreach(part IN LISTS parts)
-  file(GLOB sources "${SOURCE_DIR}/${part}/*.h" "${SOURCE_DIR}/${part}/*.cpp")
+  # Every depth: a part's subfolders (formats/tiff/) are the part too.
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${part}/*.h" "${SOURCE_DIR}/${part}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include [\"<]")
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
