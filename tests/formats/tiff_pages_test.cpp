@@ -657,6 +657,32 @@ TEST_F(TiffDocumentTest, RefusesADamagedPageWithItsNumberAndReason) {
     }
 }
 
+// A fax page whose data stops short, by any number of bytes but its closing
+// end-of-block mark (3 bytes): libtiff's decoder mostly only warns and
+// fills the rest in white, and the page is refused all the same.
+TEST_F(TiffPagesTest, RefusesAFaxPageWhoseDataStopsShort) {
+    WriteNetpbm(In("source.pbm"), Noise(TKind::kBilevel, 3, 64, 40), TKind::kBilevel);
+    ASSERT_TRUE(Run("ppm2tiff source.pbm source.tif && tiffcp -c g4 -r 64 source.tif out.tif"));
+    TBytes bytes = FileBytes(In("out.tif"));
+    TMemorySource whole(bytes);
+    const std::vector<TTiffPage> pages = AllTiffPages(whole);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::size_t count = EntryValue(bytes, pages[0].directory, TIFFTAG_STRIPBYTECOUNTS);
+    const std::uint32_t all = Get32(bytes, count);
+    int endsEarly = 0;
+    for (std::uint32_t shorter = 4; shorter < all; ++shorter) {
+        Put32(bytes, count, all - shorter);
+        TMemorySource cut(bytes);
+        try {
+            DecodeTiffPage(cut, pages[0], {});
+            ADD_FAILURE() << "read " << shorter << " bytes short";
+        } catch (const TUserError& e) {
+            endsEarly += std::string(e.what()) == "page 1: the picture's data ends early";
+        }
+    }
+    EXPECT_GT(endsEarly, static_cast<int>(all) / 2);
+}
+
 // Pages the program does not read, each refused with what it is, among
 // pages it reads.
 TEST_F(TiffDocumentTest, SaysWhatItDoesNotRead) {
