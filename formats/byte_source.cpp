@@ -9,6 +9,15 @@
 
 #include "core/picture/user_error.h"
 
+std::optional<std::size_t> TByteSource::ReadAt(std::uint64_t, void*, std::size_t) { return std::nullopt; }
+
+std::optional<std::size_t> TMemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t count = std::min(size, bytes_.size() - static_cast<std::size_t>(offset));
+    if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
+    return count;
+}
+
 std::size_t TMemorySource::Read(void* buffer, std::size_t size) {
     const std::size_t count = std::min(size, bytes_.size() - position_);
     if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
@@ -29,6 +38,24 @@ std::size_t TFileSource::Read(void* buffer, std::size_t size) {
         total += static_cast<std::size_t>(n);
     }
     read_ += total;
+    return total;
+}
+
+std::optional<std::size_t> TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t total = 0;
+    // Past the size told at the start is the end, even if the file has grown.
+    if (offset >= size_) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+    while (total < size) {
+        const ssize_t n = ::pread(descriptor_, out + total, size - total, static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw TUserError(std::string("reading failed: ") + std::strerror(errno));
+        }
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
     return total;
 }
 

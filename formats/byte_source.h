@@ -24,6 +24,14 @@ public:
     // The bytes still to read, when known beforehand (a file's size, say):
     // lets a decoder refuse a size the data cannot back before allocating.
     virtual std::optional<std::uint64_t> Remaining() const = 0;
+
+    // For formats whose parts point at one another (TIFF): reads up to size
+    // bytes that start offset bytes after the source's first byte, whatever
+    // has been read, into buffer, and leaves the read position where it is.
+    // Returns how many it read: fewer than size only at the end. Throws as
+    // Read does. A source that reads only front to back has nullopt: the
+    // default.
+    virtual std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
 };
 
 // Bytes in memory; they must outlive the source.
@@ -32,6 +40,7 @@ public:
     explicit TMemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t Read(void* buffer, std::size_t size) override;
     std::optional<std::uint64_t> Remaining() const override { return bytes_.size() - position_; }
+    std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -40,12 +49,16 @@ private:
 
 // An open file descriptor, read from its current offset; size is the file's
 // size as it was when opened (a file that shrinks since just ends early).
-// The descriptor stays open and owned by the caller.
+// ReadAt counts from the file's first byte and leaves the descriptor's
+// offset alone, so that several sources on several threads may read one
+// descriptor at once that way. The descriptor stays open and owned by the
+// caller.
 class TFileSource final : public TByteSource {
 public:
     TFileSource(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
     std::size_t Read(void* buffer, std::size_t size) override;
     std::optional<std::uint64_t> Remaining() const override { return size_ > read_ ? size_ - read_ : 0; }
+    std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
 private:
     int descriptor_;

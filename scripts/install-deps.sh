@@ -28,6 +28,7 @@ for group in "${groups[@]}"; do
       libisal-dev              # ISA-L: inflates PNG pixel data and checks CRCs several times faster than zlib
       libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
       libgif-dev               # GIF: giflib, which reports data that ends early
+      libtiff-dev              # TIFF: libtiff, every page and compression, read a strip or tile at a time
       zlib1g-dev               # PNG writing: zlib's run-length strategy, named by the encoder
       pkg-config               # finds libspng and ISA-L
       fonts-dejavu-core        # text in the window when no desktop fonts are present
@@ -41,6 +42,7 @@ for group in "${groups[@]}"; do
     test) packages+=(
       clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
       libgtest-dev             # core tests
+      libtiff-tools            # TIFFs as other programs write them (tiffcp, ppm2tiff, raw2tiff...), made by the tests
       libbenchmark-dev         # the benchmarks, built with the tests so that they keep building
     ) ;;
     package) packages+=(

@@ -80,7 +80,7 @@ TEST(PictureFormats, TellsEachFileByItsBytes) {
     const std::map<std::string, const char*> rowOf{
         {".bmp", "bitmap"}, {".png", "PNG"},         {".jpg", "JPEG"},           {".gif", "GIF"},
         {".pbm", "PBM, PGM or PPM"}, {".pgm", "PBM, PGM or PPM"}, {".ppm", "PBM, PGM or PPM"}, {".xbm", "X bitmap"},
-        {".ico", "Windows icon"},  {".xpm", "XPM"}};
+        {".ico", "Windows icon"},  {".xpm", "XPM"}, {".tif", "TIFF"}};
     int files = 0;
     for (const auto& path : Seeds()) {
         const auto row = rowOf.find(path.extension().string());
@@ -139,7 +139,7 @@ TEST(PictureDecoders, AFileCutAnywhereIsRefusedOrTheSamePicture) {
         // Only closing marks may go missing: a PNG's last chunk, a GIF's last byte.
         EXPECT_GE(refused + 12, bytes.size());
     }
-    EXPECT_GE(files, 10);  // bitmaps, PNGs, JPEGs, GIFs, PBMs, PGMs and PPMs
+    EXPECT_GE(files, 10);  // bitmaps, PNGs, JPEGs, GIFs, PBMs, PGMs, PPMs and TIFFs
 }
 
 // Every decoder refuses a picture one pixel over the limit in the same words,
@@ -170,7 +170,7 @@ TEST(PictureDecoders, SayAPictureIsTooLargeInOneWording) {
             EXPECT_TRUE(e.what() == w + " x " + h + limit || e.what() == h + " x " + w + limit) << e.what();
         }
     }
-    EXPECT_EQ(formats.size(), 5u);  // bitmap, PNG, JPEG, GIF, PBM/PGM/PPM
+    EXPECT_EQ(formats.size(), 6u);  // bitmap, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF
 }
 
 // Bytes in memory whose reading fails at the first read that passes `after`
@@ -187,6 +187,13 @@ public:
         return count;
     }
     std::optional<std::uint64_t> Remaining() const override { return bytes_.size() - position_; }
+    std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+        if (offset + size > after_) fail_();
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t count = std::min<std::size_t>(size, bytes_.size() - offset);
+        std::memcpy(buffer, bytes_.data() + offset, count);
+        return count;
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -217,7 +224,7 @@ TEST(PictureDecoders, PassOnWhatTheirSourceThrows) {
             }
         }
     }
-    EXPECT_EQ(formats.size(), 5u);
+    EXPECT_EQ(formats.size(), 6u);
 }
 
 // A file that shrinks while it is read: its size, told at the start, is
