@@ -14,6 +14,7 @@
 #include "files/file_name_bytes.h"
 #include "files/folder_names.h"
 #include "files/picture_input.h"
+#include "formats/file_kind.h"
 
 namespace {
 
@@ -83,8 +84,13 @@ void AddBeneath(const QString& folder, QStringList& names) {
 QStringList NamesInList(const QByteArray& bytes, bool nul) {
     const char end = nul ? '\0' : '\n';
     if (!nul && bytes.contains('\0')) throw TUserError("it holds a NUL byte: a list of names ended by NUL needs --null");
+    // A list written on Windows ends every line in CR LF: the CR is the
+    // line end's, not the name's. Only when every line ends so, so that a
+    // name that ends in CR in a list of LF lines is kept whole.
+    const bool crlf = !nul && bytes.contains('\n') && bytes.count("\r\n") == bytes.count('\n');
     QStringList names;
-    for (const QByteArray& name : bytes.split(end)) {
+    for (QByteArray name : bytes.split(end)) {
+        if (crlf && name.endsWith('\r')) name.chop(1);
         if (name.isEmpty()) continue;
         const QString decoded = FileNameFromBytes(name);
         names.append(decoded == "-" ? QStringLiteral("./-") : decoded);
@@ -100,7 +106,8 @@ QByteArray ReadList(const QString& file) {
     struct stat info {};
     if (fstat(fd.Get(), &info) != 0) throw TUserError(ErrnoText());
     if (S_ISDIR(info.st_mode)) throw TUserError("it is a folder, not a list of names");
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) throw TUserError("not a regular file, a pipe or a FIFO");
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
+        throw TUserError(std::string("it is ") + FileKind(info.st_mode) + ": a list of names is read from a regular file, a pipe or a FIFO");
     if (S_ISREG(info.st_mode) && info.st_size > kMaxListBytes)
         throw TUserError("more than " + std::to_string(kMaxListBytes) + " bytes, too long for a list of names");
     // Blocking again, so that a writer that pauses does not end the list

@@ -13,7 +13,8 @@ inline constexpr std::int64_t kMaxListBytes = 64 << 20;
 
 // The names in the bytes of a list: one a line, or with nul each ended by a
 // NUL byte. The last name needs no end; empty names are skipped (a blank
-// line is no file). A name "-" is the file of that name, never standard
+// line is no file). A list whose every line ends in CR LF (written on
+// Windows) has the CRs taken off. A name "-" is the file of that name, never standard
 // input. Throws TUserError when a line-separated list holds a NUL byte (a
 // list meant for --null).
 QStringList NamesInList(const QByteArray& bytes, bool nul);

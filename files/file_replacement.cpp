@@ -239,9 +239,19 @@ void WriteAllTo(int fd, std::span<const std::uint8_t> bytes) {
     if (!WriteAll(fd, bytes)) FailWith(errno);
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst) {
+namespace {
+
+TFileContent ContentOf(const QByteArray& bytes) {
     const std::span all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    ReplaceFile(path, [all](int fd) { WriteAllTo(fd, all); }, unnamedFirst);
+    return [all](int fd) { WriteAllTo(fd, all); };
+}
+
+}  // namespace
+
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst) { ReplaceFile(path, ContentOf(bytes), unnamedFirst); }
+
+QString WriteNewFile(const QString& path, const QByteArray& bytes, const std::function<QString()>& nextName) {
+    return WriteNewFile(path, ContentOf(bytes), nextName);
 }
 
 void ReplaceFile(const QString& path, const TFileContent& content, bool unnamedFirst) {

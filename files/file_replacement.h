@@ -49,6 +49,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool unnamedFirst
 // the name it took. Throws TUserError with the reason.
 // REQUIRES: nextName's names are in path's folder.
 QString WriteNewFile(const QString& path, const TFileContent& content, const std::function<QString()>& nextName);
+QString WriteNewFile(const QString& path, const QByteArray& bytes, const std::function<QString()>& nextName);
 
 // Writes bytes whole to fd; throws TUserError with ReplaceFile's reason.
 void WriteAllTo(int fd, std::span<const std::uint8_t> bytes);

@@ -68,6 +68,17 @@ private:
     QStringList warnings_;
 };
 
+// Why Qt's reader could not read a picture, in the program's words: Qt's
+// own ("Unsupported image format") say nothing of what the file is.
+QString QtReadFailure(const QImageReader& reader) {
+    switch (reader.error()) {
+    case QImageReader::UnsupportedFormatError:
+        return "not a picture it reads (BMP, PNG, JPEG, TIFF, …)";
+    case QImageReader::InvalidDataError: return "the picture's data is damaged (" + reader.errorString() + ")";
+    default: return reader.errorString();
+    }
+}
+
 // The most bytes of a file that a row of the table checks, whole, before
 // Qt reads it: 12 bytes a pixel of the largest picture, room for any X
 // bitmap (an XPM of more than 12 characters a pixel is larger).
@@ -96,7 +107,7 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
         const TWarningsDuringRead read;
         const QSize size = reader.size();  // from the header, when the format tells it
         if (size.isValid() && !size.isEmpty()) CheckSize(size, limits.maxPixels);  // no size: Qt's reader says why
-        if (!reader.read(&image)) throw TUserError(reader.errorString().toStdString());
+        if (!reader.read(&image)) throw TUserError(QtReadFailure(reader).toStdString());
         if (!read.Warnings().isEmpty())
             throw TUserError(("the picture's data is damaged (" + read.Warnings().first() + ")").toStdString());
     }

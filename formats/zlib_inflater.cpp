@@ -24,17 +24,19 @@ void TZlibInflater::Refill() {
     if (state_->avail_in > 0 || sourceEnded_) return;
     const std::size_t got = source_.Read(input_.get(), kInputBytes);
     sourceEnded_ = got == 0;
+    for (std::size_t i = 0; headerBytes_ < 2 && i < got; ++i) header_[headerBytes_++] = input_[i];
     state_->next_in = input_.get();
     state_->avail_in = static_cast<std::uint32_t>(got);
 }
 
 TZlibInflater::TResult TZlibInflater::Step(std::uint8_t* out, std::size_t size, std::size_t& written) {
     Refill();
-    // The stream's first byte names its window: zlib, and so libspng,
-    // refuses one over 32 KB, which ISA-L does not look at.
-    if (!windowChecked_ && state_->avail_in > 0) {
-        windowChecked_ = true;
-        if (state_->next_in[0] >> 4 > 7) return TResult::kDamaged;
+    // The stream's two-byte header, judged as zlib, and so libspng, judges
+    // it: deflate, a window of at most 32 KB (which ISA-L does not look
+    // at), and the check bits, which ISA-L reports as a wrong checksum.
+    if (!headerChecked_ && headerBytes_ == 2) {
+        headerChecked_ = true;
+        if ((header_[0] & 0x0F) != 8 || header_[0] >> 4 > 7 || (header_[0] << 8 | header_[1]) % 31 != 0) return TResult::kDamaged;
     }
     const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
     state_->next_out = out;

@@ -48,5 +48,7 @@ private:
     std::unique_ptr<inflate_state> state_;
     std::unique_ptr<std::uint8_t[]> input_;
     bool sourceEnded_ = false;
-    bool windowChecked_ = false;  // the window size in the stream's first byte
+    std::uint8_t header_[2] = {};  // the stream's first two bytes, as they come
+    int headerBytes_ = 0;
+    bool headerChecked_ = false;
 };

@@ -86,6 +86,11 @@ private slots:
         QTest::newRow("spaces kept") << QByteArray(" a.png \n") << false << QStringList{" a.png "};
         QTest::newRow("a file named -") << QByteArray("-\n") << false << QStringList{"./-"};
         QTest::newRow("empty") << QByteArray() << false << QStringList{};
+        QTest::newRow("CR LF line ends") << QByteArray("a.png\r\nb.png\r\n") << false << QStringList{"a.png", "b.png"};
+        QTest::newRow("CR LF, none after the last") << QByteArray("a.png\r\nb.png") << false << QStringList{"a.png", "b.png"};
+        // In a list of LF lines a CR is the name's own.
+        QTest::newRow("a name ending in CR among LF lines") << QByteArray("a.png\r\nb.png\n") << false << QStringList{"a.png\r", "b.png"};
+        QTest::newRow("a CR in a NUL-ended name") << QByteArray("a.png\r\n\0", 8) << true << QStringList{"a.png\r\n"};
     }
     void namesInAList() {
         QFETCH(QByteArray, bytes);
@@ -125,6 +130,9 @@ private slots:
                                         << QByteArray("blacksquares: nolist.txt: no such file\n");
         QTest::newRow("a folder for a list") << QStringList{"--files-from", "tree"} << QByteArray() << QByteArray()
                                              << QByteArray("blacksquares: tree: it is a folder, not a list of names\n");
+        QTest::newRow("a device for a list") << QStringList{"--files-from", "/dev/null"} << QByteArray() << QByteArray()
+                                             << QByteArray("blacksquares: /dev/null: it is a character device: a list of names is read from a "
+                                                           "regular file, a pipe or a FIFO\n");
         QTest::newRow("NULs without --null") << QStringList{"--files-from", "-"} << QByteArray("a\0b", 3) << QByteArray()
                                              << QByteArray("blacksquares: standard input: it holds a NUL byte");
         // A FIFO in the list is refused at once, and a list that is a FIFO

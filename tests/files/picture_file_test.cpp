@@ -616,7 +616,9 @@ private slots:
         QTest::newRow("a folder") << "folder" << QByteArray() << "folder";
         QTest::newRow("empty") << "empty.png" << QByteArray("") << "the file is empty";
         QTest::newRow("empty bitmap") << "empty.bmp" << QByteArray("") << "the file is empty";
-        QTest::newRow("text") << "notes.png" << QByteArray("hello, world\n") << "";
+        // Bytes no reader knows: the program's words, not Qt's.
+        QTest::newRow("text") << "notes.png" << QByteArray("hello, world\n") << "not a picture it reads (BMP, PNG, JPEG";
+        QTest::newRow("text, no extension") << "notes" << QByteArray("hello, world\n") << "not a picture it reads (BMP, PNG, JPEG";
         QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "";
         QTest::newRow("truncated bitmap") << "cut.bmp" << QByteArray("BM\x10\0\0\0", 6) << "truncated";
         // Bitmaps go to the program's own strict reader by their bytes alone.

@@ -366,6 +366,11 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
     badChecksum[badChecksum.size() - 2] ^= 1;
     TBytes dictionary = zlib;
     dictionary[1] = 0xBB;  // FDICT set, the header's check still right
+    TBytes headerCheck = zlib;
+    headerCheck[1] ^= 1;  // the header's check bits wrong, nothing else
+    TBytes notDeflate = zlib;
+    notDeflate[0] = (notDeflate[0] & 0xF0) | 7;
+    notDeflate[1] = static_cast<std::uint8_t>((notDeflate[1] & 0xE0) | (31 - (notDeflate[0] << 8 | (notDeflate[1] & 0xE0)) % 31) % 31);
     const TBytes rowMore = ZlibRows(whiteWithSquare(kSide + 1));
     TBytes rowMoreBadChecksum = rowMore;
     rowMoreBadChecksum[rowMoreBadChecksum.size() - 2] ^= 1;
@@ -425,6 +430,10 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
         {"a palette of 257 colours after the pixels", png(zlib, chunk("PLTE", TBytes(3 * 257))), "invalid chunk length"},
         {"a palette after the pixels, a background colour before them", backgroundThenPalette, "invalid chunk position"},
         {"a window over 32 KB", png(window64k), "its compressed pixel data is invalid"},
+        // Not its checksum: that is the Adler-32 at the stream's end.
+        {"a zlib header whose check bits are wrong", png(headerCheck), "its compressed pixel data is invalid"},
+        {"a zlib header whose check bits are wrong, one byte an IDAT", PngBytes(oneByteChunks, headerCheck), "its compressed pixel data is invalid"},
+        {"a zlib header naming no deflate", png(notDeflate), "its compressed pixel data is invalid"},
         {"an IEND that holds data", join(noIend, chunk("IEND", {0})), "invalid chunk length"},
         {"a file cut inside IEND's CRC", TBytes(whole.begin(), whole.end() - 2), nullptr},
         {"no IEND", noIend, "the picture's data ends early"},
