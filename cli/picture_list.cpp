@@ -83,11 +83,22 @@ void AddBeneath(const QString& folder, QStringList& names) {
 QStringList NamesInList(const QByteArray& bytes, bool nul) {
     const char end = nul ? '\0' : '\n';
     if (!nul && bytes.contains('\0')) throw TUserError("it holds a NUL byte: a list of names ended by NUL needs --null");
+    // Name by name, without a list of every piece between two ends first:
+    // a list of blank lines up to the limit would make tens of millions of
+    // empty pieces, gigabytes for no file at all.
     QStringList names;
-    for (const QByteArray& name : bytes.split(end)) {
-        if (name.isEmpty()) continue;
-        const QString decoded = FileNameFromBytes(name);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype start = 0; start < size;) {
+        if (data[start] == end) {  // an empty name: no file
+            ++start;
+            continue;
+        }
+        const auto* stop = static_cast<const char*>(std::memchr(data + start, end, static_cast<std::size_t>(size - start)));
+        const qsizetype length = (stop ? stop - data : size) - start;
+        const QString decoded = FileNameFromBytes(QByteArray(data + start, length));
         names.append(decoded == "-" ? QStringLiteral("./-") : decoded);
+        start += length + 1;
     }
     return names;
 }

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "cli/picture_list.h"
 #include "core/picture/user_error.h"
@@ -19,12 +21,15 @@ struct TRun {
 };
 
 // Runs the program with no display in dir, feeding it input; a run that
-// does not end within 30 s (one waiting on a FIFO) gives status -1.
-TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}) {
+// does not end within 30 s (one waiting on a FIFO) gives status -1. setUp
+// runs in the child just before the program starts (to limit its memory,
+// or to run it as another user).
+TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, const std::function<void()>& setUp = {}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
     program.setProcessEnvironment(environment);
+    if (setUp) program.setChildProcessModifier(setUp);
     program.setWorkingDirectory(dir);
     program.start(BLACKSQUARES_PROGRAM, arguments);
     program.write(input);
@@ -50,6 +55,25 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLACKSQUARES_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The program's address space held to 400 MiB: room for a list at the
+// limit a few times over, not for a piece of bookkeeping for each of its
+// bytes.
+void LimitMemory() {
+    const rlimit limit{400 << 20, 400 << 20};
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 }  // namespace
@@ -145,6 +169,48 @@ private slots:
         QCOMPARE(run.out, out);
         QVERIFY2(run.err.startsWith(err), run.err);
         QCOMPARE(run.status, err.contains(" 0 failed") ? 0 : 1);
+    }
+
+    // A list of exactly the largest size is read, from a file or from
+    // standard input; one byte more is refused. The list is one name and
+    // then NULs, empty names that name no file: the file is sparse.
+    void aListUpToTheLimitIsTaken_data() {
+        QTest::addColumn<bool>("fromInput");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("a file at the limit") << false << qint64(kMaxListBytes);
+        QTest::newRow("a file one byte over") << false << qint64(kMaxListBytes + 1);
+        QTest::newRow("standard input at the limit") << true << qint64(kMaxListBytes);
+        QTest::newRow("standard input one byte over") << true << qint64(kMaxListBytes + 1);
+    }
+    void aListUpToTheLimitIsTaken() {
+        QFETCH(bool, fromInput);
+        QFETCH(qint64, bytes);
+        const std::function<void()> limit = kSanitized ? std::function<void()>() : LimitMemory;
+        if (!kSanitized && Run(dir_.path(), {"--find", "--jobs", "1", "two words.png"}, {}, limit).status != 0)
+            QSKIP("the program needs more than 400 MiB of address space to start here");
+        const QByteArray name("two words.png\0", 14);
+        QByteArray input;
+        if (fromInput) {
+            input = name;
+            input.resize(bytes, '\0');
+        } else {
+            QFile list(dir_.filePath("long list"));
+            QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(list.write(name), name.size());
+            QVERIFY(list.resize(bytes));
+        }
+        const TRun run = Run(dir_.path(), {"--find", "--jobs", "1", "--null", "--files-from", fromInput ? "-" : "long list"}, input, limit);
+        QFile::remove(dir_.filePath("long list"));
+        if (bytes <= kMaxListBytes) {
+            QVERIFY2(run.err.startsWith("blacksquares: 1 pictures, 1 squares, 0 failed, "), run.err);
+            QCOMPARE(run.out, QByteArray("two words.png:1,2\n"));
+            QCOMPARE(run.status, 0);
+        } else {
+            QCOMPARE(run.err, QByteArray("blacksquares: ") + (fromInput ? "standard input" : "long list") +
+                                  ": more than 67108864 bytes, too long for a list of names\n");
+            QCOMPARE(run.out, QByteArray());
+            QCOMPARE(run.status, 1);
+        }
     }
 
     // Every file beneath the folder in name order, links to files followed
