@@ -49,14 +49,26 @@ QByteArray ReadAll(int fd) {
     return bytes;
 }
 
-bool CanList(const QByteArray& folder) { return access(folder.constData(), R_OK | X_OK) == 0; }
+void AddBeneath(const QString& folder, QStringList& names);
 
+// The files beneath folder, or folder itself when it cannot be listed: it
+// is never passed over in silence, its reading says it cannot be listed
+// and why.
+void AddFolder(const QString& folder, QStringList& names) {
+    try {
+        AddBeneath(folder, names);
+    } catch (const TUserError&) {
+        names.append(folder);
+    }
+}
+
+// Throws TUserError, having added nothing, when folder cannot be listed.
 void AddBeneath(const QString& folder, QStringList& names) {
     // The names as bytes (Qt would make those that are no UTF-8 U+FFFD,
     // naming files that do not exist), in byte order, not the locale's: the
     // same tree gives the same order on every machine.
     std::vector<QByteArray> entries;
-    for (const QString& name : FolderNames(folder)) entries.push_back(FileNameBytes(name));
+    for (const QString& name : ListedFolderNames(folder)) entries.push_back(FileNameBytes(name));
     std::sort(entries.begin(), entries.end());
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray& entry : entries) {
@@ -70,8 +82,7 @@ void AddBeneath(const QString& folder, QStringList& names) {
             // a broken one too, so that its reading names it as a failure.
             if (stat(bytes.constData(), &target) != 0 || !S_ISDIR(target.st_mode)) names.append(path);
         } else if (S_ISDIR(link.st_mode)) {
-            if (CanList(bytes)) AddBeneath(path, names);
-            else names.append(path);  // its reading says it is a folder that cannot be listed
+            AddFolder(path, names);
         } else {
             names.append(path);  // reading refuses what is not a regular file, FIFOs included, without waiting
         }
@@ -129,7 +140,7 @@ QStringList WithFoldersExpanded(const QStringList& names) {
     QStringList expanded;
     for (const QString& name : names) {
         // A folder named is searched even through a link: the user named it.
-        if (name != "-" && IsFolder(name) && CanList(FileNameBytes(name))) AddBeneath(name, expanded);
+        if (name != "-" && IsFolder(name)) AddFolder(name, expanded);
         else expanded.append(name);
     }
     return expanded;
@@ -140,7 +151,14 @@ TPixelSurface ReadListedPicture(const QString& name, bool recursive) {
         return ReadNamedPicture(name);
     } catch (const TUserError& e) {
         if (name == "-" || !IsFolder(name)) throw;
-        throw TUserError(recursive ? "it is a folder that cannot be listed"
-                                   : std::string(e.what()) + " (--recursive searches the files beneath it)");
+        if (!recursive) throw TUserError(std::string(e.what()) + " (--recursive searches the files beneath it)");
+        // WithFoldersExpanded left it: listing it failed, and fails again
+        // to say why (unless it has just become listable).
+        try {
+            ListedFolderNames(name);
+        } catch (const TUserError& listing) {
+            throw TUserError(std::string("it is a folder that cannot be listed (") + listing.what() + ")");
+        }
+        throw TUserError("it is a folder that could not be listed");
     }
 }

@@ -1,6 +1,10 @@
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +228,46 @@ private slots:
         QVERIFY2(err[1].startsWith("blacksquares: tree/g fifo.png: not a regular file"), run.err);
         QVERIFY2(err[2].startsWith("blacksquares: tree/notes.png: "), run.err);
         QVERIFY2(err[3].startsWith("blacksquares: 7 pictures, 4 squares, 3 failed, "), run.err);
+        QCOMPARE(run.status, 1);
+    }
+
+    // A folder that cannot be listed, met beneath another or named, is a
+    // failure that names it and says why; the files beside it are searched.
+    // Root lists any folder, so a test run as root runs the program as
+    // another user ("nobody").
+    void aFolderThatCannotBeListedIsAFailure_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("no permission at all") << 0;
+        QTest::newRow("search but no read") << 0300;
+    }
+    void aFolderThatCannotBeListedIsAFailure() {
+        QFETCH(int, mode);
+        constexpr uid_t kNobody = 65534;
+        constexpr gid_t kNogroup = 65534;
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        QVERIFY(root.mkpath("open/b shut") && root.mkpath("shut"));
+        SavePicture(dir.filePath("open/a.png"), 5, 6);
+        SavePicture(dir.filePath("open/b shut/c.png"), 7, 8);
+        SavePicture(dir.filePath("shut/d.png"), 9, 10);
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const bool asRoot = geteuid() == 0;
+        const auto asNobody = [asRoot] {
+            if (asRoot && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(99);
+        };
+        const TRun open = Run(dir.path(), {"--find", "open/a.png"}, {}, asNobody);
+        if (open.status == 99) QSKIP("root here cannot become another user");
+        if (open.status != 0) QSKIP("the temporary folder is out of another user's reach");
+        for (const char* folder : {"open/b shut", "shut"}) QCOMPARE(chmod(QFile::encodeName(dir.filePath(folder)).constData(), mode), 0);
+        const TRun run = Run(dir.path(), {"--find", "--recursive", "open", "shut"}, {}, asNobody);
+        for (const char* folder : {"open/b shut", "shut"}) chmod(QFile::encodeName(dir.filePath(folder)).constData(), 0755);
+        QCOMPARE(run.out, QByteArray("open/a.png:5,6\n"));
+        const QByteArray denied = QByteArray(std::strerror(EACCES));
+        const QList<QByteArray> err = run.err.split('\n');
+        QCOMPARE(err.size(), 4);
+        QCOMPARE(err[0], "blacksquares: open/b shut: it is a folder that cannot be listed (" + denied + ")");
+        QCOMPARE(err[1], "blacksquares: shut: it is a folder that cannot be listed (" + denied + ")");
+        QVERIFY2(err[2].startsWith("blacksquares: 3 pictures, 1 squares, 2 failed, "), run.err);
         QCOMPARE(run.status, 1);
     }
 
