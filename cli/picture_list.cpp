@@ -50,14 +50,26 @@ QByteArray ReadAll(int fd) {
     return bytes;
 }
 
-bool CanList(const QByteArray& folder) { return access(folder.constData(), R_OK | X_OK) == 0; }
+void AddBeneath(const QString& folder, QStringList& names);
 
+// The files beneath folder, or folder itself when it cannot be listed: it
+// is never passed over in silence, its reading says it cannot be listed
+// and why.
+void AddFolder(const QString& folder, QStringList& names) {
+    try {
+        AddBeneath(folder, names);
+    } catch (const TUserError&) {
+        names.append(folder);
+    }
+}
+
+// Throws TUserError, having added nothing, when folder cannot be listed.
 void AddBeneath(const QString& folder, QStringList& names) {
     // The names as bytes (Qt would make those that are no UTF-8 U+FFFD,
     // naming files that do not exist), in byte order, not the locale's: the
     // same tree gives the same order on every machine.
     std::vector<QByteArray> entries;
-    for (const QString& name : FolderNames(folder)) entries.push_back(FileNameBytes(name));
+    for (const QString& name : ListedFolderNames(folder)) entries.push_back(FileNameBytes(name));
     std::sort(entries.begin(), entries.end());
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray& entry : entries) {
@@ -71,8 +83,7 @@ void AddBeneath(const QString& folder, QStringList& names) {
             // a broken one too, so that its reading names it as a failure.
             if (stat(bytes.constData(), &target) != 0 || !S_ISDIR(target.st_mode)) names.append(path);
         } else if (S_ISDIR(link.st_mode)) {
-            if (CanList(bytes)) AddBeneath(path, names);
-            else names.append(path);  // its reading says it is a folder that cannot be listed
+            AddFolder(path, names);
         } else {
             names.append(path);  // reading refuses what is not a regular file, FIFOs included, without waiting
         }
@@ -88,11 +99,24 @@ QStringList NamesInList(const QByteArray& bytes, bool nul) {
     // line end's, not the name's. Only when every line ends so, so that a
     // name that ends in CR in a list of LF lines is kept whole.
     const bool crlf = !nul && bytes.contains('\n') && bytes.count("\r\n") == bytes.count('\n');
+    // Name by name, without a list of every piece between two ends first:
+    // a list of blank lines up to the limit would make tens of millions of
+    // empty pieces, gigabytes for no file at all.
     QStringList names;
-    for (QByteArray name : bytes.split(end)) {
-        if (crlf && name.endsWith('\r')) name.chop(1);
-        if (name.isEmpty()) continue;
-        const QString decoded = FileNameFromBytes(name);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype start = 0; start < size;) {
+        if (data[start] == end) {  // an empty name: no file
+            ++start;
+            continue;
+        }
+        const auto* stop = static_cast<const char*>(std::memchr(data + start, end, static_cast<std::size_t>(size - start)));
+        const char* name = data + start;
+        const qsizetype length = (stop ? stop - data : size) - start;
+        start += length + 1;
+        const qsizetype nameLength = crlf && name[length - 1] == '\r' ? length - 1 : length;
+        if (nameLength == 0) continue;  // a blank CR LF line
+        const QString decoded = FileNameFromBytes(QByteArray(name, nameLength));
         names.append(decoded == "-" ? QStringLiteral("./-") : decoded);
     }
     return names;
@@ -125,7 +149,7 @@ QStringList WithFoldersExpanded(const QStringList& names) {
     QStringList expanded;
     for (const QString& name : names) {
         // A folder named is searched even through a link: the user named it.
-        if (name != "-" && IsFolder(name) && CanList(FileNameBytes(name))) AddBeneath(name, expanded);
+        if (name != "-" && IsFolder(name)) AddFolder(name, expanded);
         else expanded.append(name);
     }
     return expanded;
@@ -136,7 +160,14 @@ TPixelSurface ReadListedPicture(const QString& name, bool recursive) {
         return ReadNamedPicture(name);
     } catch (const TUserError& e) {
         if (name == "-" || !IsFolder(name)) throw;
-        throw TUserError(recursive ? "it is a folder that cannot be listed"
-                                   : std::string(e.what()) + " (--recursive searches the files beneath it)");
+        if (!recursive) throw TUserError(std::string(e.what()) + " (--recursive searches the files beneath it)");
+        // WithFoldersExpanded left it: listing it failed, and fails again
+        // to say why (unless it has just become listable).
+        try {
+            ListedFolderNames(name);
+        } catch (const TUserError& listing) {
+            throw TUserError(std::string("it is a folder that cannot be listed (") + listing.what() + ")");
+        }
+        throw TUserError("it is a folder that could not be listed");
     }
 }

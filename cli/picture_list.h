@@ -38,6 +38,7 @@ bool IsFolder(const QString& name);
 
 // ReadNamedPicture, but a folder is refused with what to do about it:
 // without recursive, that --recursive searches it; with it, that it cannot
-// be listed (WithFoldersExpanded left it). Throws TUserError as
+// be listed and the system's reason (WithFoldersExpanded left it). Throws
+// TUserError as
 // ReadNamedPicture does.
 TPixelSurface ReadListedPicture(const QString& name, bool recursive);

@@ -4,18 +4,34 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
+#include "core/picture/user_error.h"
 #include "files/file_name_bytes.h"
 
 QStringList FolderNames(const QString& folder) {
-    QStringList names;
+    try {
+        return ListedFolderNames(folder);
+    } catch (const TUserError&) {
+        return {};
+    }
+}
+
+QStringList ListedFolderNames(const QString& folder) {
     DIR* dir = opendir(FileNameBytes(folder).constData());
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir)) {
+    if (!dir) throw TUserError(std::strerror(errno));
+    QStringList names;
+    for (;;) {
+        errno = 0;  // readdir's end and its failure differ only by errno
+        const dirent* entry = readdir(dir);
+        if (!entry) break;
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..") names << FileNameFromBytes(name);
     }
+    const int error = errno;
     closedir(dir);
+    if (error != 0) throw TUserError(std::strerror(error));
     return names;
 }
 

@@ -7,6 +7,11 @@
 // left out, in no order. Empty for a folder that cannot be listed.
 QStringList FolderNames(const QString& folder);
 
+// The names in folder as FolderNames gives them. Throws TUserError with the
+// system's reason when folder cannot be listed: it cannot be opened, or
+// reading its entries fails part way.
+QStringList ListedFolderNames(const QString& folder);
+
 // The file that path names on disk. Qt's file dialog lists a name that is
 // no UTF-8 decoded, its odd bytes made U+FFFD, and gives that back: no such
 // file exists. Such a name is matched against the real names of its folder;

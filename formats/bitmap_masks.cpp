@@ -19,7 +19,11 @@ std::string Hex(std::uint32_t v) {
 }  // namespace
 
 TBitmapChannel::TBitmapChannel(std::uint32_t mask)
-    : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), bits_(std::popcount(mask)), max_((std::uint64_t{1} << bits_) - 1) {
+    : mask_(mask),
+      shift_(mask == 0 ? 0 : std::countr_zero(mask)),
+      bits_(std::popcount(mask)),
+      // No bits: the value under the mask is always 0, and Of divides by 1, never by 0.
+      max_(bits_ == 0 ? 1 : (std::uint64_t{1} << bits_) - 1) {
     if (bits_ == 0 || bits_ == 8 || bits_ > 16) return;
     scaled_.resize(static_cast<std::size_t>(max_) + 1);
     for (std::uint64_t v = 0; v <= max_; ++v) scaled_[v] = static_cast<std::uint8_t>((v * 255 + max_ / 2) / max_);

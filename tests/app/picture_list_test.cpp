@@ -1,5 +1,10 @@
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "cli/picture_list.h"
 #include "core/picture/user_error.h"
@@ -19,12 +25,15 @@ struct TRun {
 };
 
 // Runs the program with no display in dir, feeding it input; a run that
-// does not end within 30 s (one waiting on a FIFO) gives status -1.
-TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}) {
+// does not end within 30 s (one waiting on a FIFO) gives status -1. setUp
+// runs in the child just before the program starts (to limit its memory,
+// or to run it as another user).
+TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, const std::function<void()>& setUp = {}) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
     program.setProcessEnvironment(environment);
+    if (setUp) program.setChildProcessModifier(setUp);
     program.setWorkingDirectory(dir);
     program.start(BLACKSQUARES_PROGRAM, arguments);
     program.write(input);
@@ -50,6 +59,25 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLACKSQUARES_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The program's address space held to 400 MiB: room for a list at the
+// limit a few times over, not for a piece of bookkeeping for each of its
+// bytes.
+void LimitMemory() {
+    const rlimit limit{400 << 20, 400 << 20};
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 }  // namespace
@@ -155,6 +183,48 @@ private slots:
         QCOMPARE(run.status, err.contains(" 0 failed") ? 0 : 1);
     }
 
+    // A list of exactly the largest size is read, from a file or from
+    // standard input; one byte more is refused. The list is one name and
+    // then NULs, empty names that name no file: the file is sparse.
+    void aListUpToTheLimitIsTaken_data() {
+        QTest::addColumn<bool>("fromInput");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("a file at the limit") << false << qint64(kMaxListBytes);
+        QTest::newRow("a file one byte over") << false << qint64(kMaxListBytes + 1);
+        QTest::newRow("standard input at the limit") << true << qint64(kMaxListBytes);
+        QTest::newRow("standard input one byte over") << true << qint64(kMaxListBytes + 1);
+    }
+    void aListUpToTheLimitIsTaken() {
+        QFETCH(bool, fromInput);
+        QFETCH(qint64, bytes);
+        const std::function<void()> limit = kSanitized ? std::function<void()>() : LimitMemory;
+        if (!kSanitized && Run(dir_.path(), {"--find", "--jobs", "1", "two words.png"}, {}, limit).status != 0)
+            QSKIP("the program needs more than 400 MiB of address space to start here");
+        const QByteArray name("two words.png\0", 14);
+        QByteArray input;
+        if (fromInput) {
+            input = name;
+            input.resize(bytes, '\0');
+        } else {
+            QFile list(dir_.filePath("long list"));
+            QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(list.write(name), name.size());
+            QVERIFY(list.resize(bytes));
+        }
+        const TRun run = Run(dir_.path(), {"--find", "--jobs", "1", "--null", "--files-from", fromInput ? "-" : "long list"}, input, limit);
+        QFile::remove(dir_.filePath("long list"));
+        if (bytes <= kMaxListBytes) {
+            QVERIFY2(run.err.startsWith("blacksquares: 1 pictures, 1 squares, 0 failed, "), run.err);
+            QCOMPARE(run.out, QByteArray("two words.png:1,2\n"));
+            QCOMPARE(run.status, 0);
+        } else {
+            QCOMPARE(run.err, QByteArray("blacksquares: ") + (fromInput ? "standard input" : "long list") +
+                                  ": more than 67108864 bytes, too long for a list of names\n");
+            QCOMPARE(run.out, QByteArray());
+            QCOMPARE(run.status, 1);
+        }
+    }
+
     // Every file beneath the folder in name order, links to files followed
     // and links to folders not; what is no picture is named as a failure.
     void recursiveSearchesEveryFileBeneath() {
@@ -166,6 +236,46 @@ private slots:
         QVERIFY2(err[1].startsWith("blacksquares: tree/g fifo.png: not a regular file"), run.err);
         QVERIFY2(err[2].startsWith("blacksquares: tree/notes.png: "), run.err);
         QVERIFY2(err[3].startsWith("blacksquares: 7 pictures, 4 squares, 3 failed, "), run.err);
+        QCOMPARE(run.status, 1);
+    }
+
+    // A folder that cannot be listed, met beneath another or named, is a
+    // failure that names it and says why; the files beside it are searched.
+    // Root lists any folder, so a test run as root runs the program as
+    // another user ("nobody").
+    void aFolderThatCannotBeListedIsAFailure_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("no permission at all") << 0;
+        QTest::newRow("search but no read") << 0300;
+    }
+    void aFolderThatCannotBeListedIsAFailure() {
+        QFETCH(int, mode);
+        constexpr uid_t kNobody = 65534;
+        constexpr gid_t kNogroup = 65534;
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        QVERIFY(root.mkpath("open/b shut") && root.mkpath("shut"));
+        SavePicture(dir.filePath("open/a.png"), 5, 6);
+        SavePicture(dir.filePath("open/b shut/c.png"), 7, 8);
+        SavePicture(dir.filePath("shut/d.png"), 9, 10);
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const bool asRoot = geteuid() == 0;
+        const auto asNobody = [asRoot] {
+            if (asRoot && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(99);
+        };
+        const TRun open = Run(dir.path(), {"--find", "open/a.png"}, {}, asNobody);
+        if (open.status == 99) QSKIP("root here cannot become another user");
+        if (open.status != 0) QSKIP("the temporary folder is out of another user's reach");
+        for (const char* folder : {"open/b shut", "shut"}) QCOMPARE(chmod(QFile::encodeName(dir.filePath(folder)).constData(), mode), 0);
+        const TRun run = Run(dir.path(), {"--find", "--recursive", "open", "shut"}, {}, asNobody);
+        for (const char* folder : {"open/b shut", "shut"}) chmod(QFile::encodeName(dir.filePath(folder)).constData(), 0755);
+        QCOMPARE(run.out, QByteArray("open/a.png:5,6\n"));
+        const QByteArray denied = QByteArray(std::strerror(EACCES));
+        const QList<QByteArray> err = run.err.split('\n');
+        QCOMPARE(err.size(), 4);
+        QCOMPARE(err[0], "blacksquares: open/b shut: it is a folder that cannot be listed (" + denied + ")");
+        QCOMPARE(err[1], "blacksquares: shut: it is a folder that cannot be listed (" + denied + ")");
+        QVERIFY2(err[2].startsWith("blacksquares: 3 pictures, 1 squares, 2 failed, "), run.err);
         QCOMPARE(run.status, 1);
     }
 

@@ -1,6 +1,7 @@
-// X bitmaps of every width from 1 to 17, each row's last pixel black in one
-// row and white in the next, read exactly from a file and from memory; and
-// each of them one value short, refused.
+// X bitmaps of every width from 1 to 17, and of the largest side the reader
+// takes, each row's last pixel black in one row and white in the next, read
+// exactly from a file and from memory; and each of them one value short,
+// refused.
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -68,6 +69,9 @@ private slots:
         QTest::addColumn<int>("height");
         for (const int height : {1, 3})
             for (int width = 1; width <= 17; ++width) QTest::addRow("%d x %d", width, height) << width << height;
+        // The largest side the reader takes, across and down.
+        QTest::addRow("32767 x 2") << 32767 << 2;
+        QTest::addRow("3 x 32767") << 3 << 32767;
     }
     void readsEveryWidthExactly() {
         QFETCH(int, width);

@@ -11,6 +11,7 @@
 #include "core/picture/pixel_surface.h"
 #include "core/picture/user_error.h"
 #include "formats/bitmap_codec.h"
+#include "formats/bitmap_masks.h"
 
 namespace {
 
@@ -208,6 +209,15 @@ TEST(BitmapDepths, PacksSubBytePixelsHighBitsFirstAtEveryWidth) {
     }
 }
 
+// A channel without bits (no alpha, or a mask of 0 that got past the
+// checks) reads 0 from every pixel: it never divides by its width.
+TEST(BitmapDepths, AChannelWithoutBitsReadsZero) {
+    for (const TBitmapChannel& channel : {TBitmapChannel(), TBitmapChannel(0)}) {
+        EXPECT_TRUE(channel.Empty());
+        for (const std::uint32_t pixel : {0u, 0x1Fu, 0xFFFFFFFFu}) EXPECT_EQ(channel.Of(pixel), 0u) << pixel;
+    }
+}
+
 TEST(BitmapDepths, RefusesDamagedAndUnsupportedOnesSayingWhy) {
     const THandMadeBitmap mono{.width = 3, .bits = 1, .rows = {{0b10100000}}, .palette = {kWhite, kBlack}};
     const THandMadeBitmap nibbles{.width = 3, .bits = 4, .rows = {{0x01, 0x20}}, .palette = {kWhite, kBlack, kRed}};
@@ -232,6 +242,8 @@ TEST(BitmapDepths, RefusesDamagedAndUnsupportedOnesSayingWhy) {
         {"palette running into the pixels", [&] { TBytes b = Build(nibbles); PutU32(b, 10, 54 + 8); return b; }(),
          "bit depth 4 needs a palette of 3 colours before the pixels at offset 62"},
         {"no red", with(fields, [](THandMadeBitmap& s) { s.masks[0] = 0; }), "the red mask is 0"},
+        {"no blue", with(fields, [](THandMadeBitmap& s) { s.masks[2] = 0; }), "the blue mask is 0"},
+        {"no green, 32 bits", with(fields32, [](THandMadeBitmap& s) { s.masks[1] = 0; }), "the green mask is 0"},
         {"green in two runs", with(fields, [](THandMadeBitmap& s) { s.masks[1] = 0x0F0F; }), "the green mask 0x00000F0F is not one run of bits"},
         {"blue past 16 bits", with(fields, [](THandMadeBitmap& s) { s.masks[2] = 0x1F0000; }),
          "the blue mask 0x001F0000 reaches past the 16 bits of a pixel"},

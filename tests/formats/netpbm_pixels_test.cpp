@@ -69,6 +69,11 @@ TEST(NetpbmColours, SamplesAreScaledToTheNearestEightBitValue) {
         {"plain PPM of 16 bits", Text("P3 3 1 65535\n200 4848 65280  100 100 200  65535 0 448\n"), colours16},
         {"raw PGM, largest 1000", Raw("P5 6 1 1000\n", 1000, {1, 3, 600, 997, 999, 1000}), greys1000},
         {"plain PGM, largest 1000", Text("P2 6 1 1000\n1 3 600 997 999 1000"), greys1000},
+        // A comment ends at the line's end, whichever a system writes.
+        {"plain PGM, CR line ends and comments", Text("P2\r# old Mac\r6 1\r#largest\r1000\r1 3 600 # half\r997 999 1000\r"),
+         greys1000},
+        {"plain PGM, CR LF line ends and comments", Text("P2\r\n# Windows\r\n6 1\r\n1000 # largest\r\n1 3 600\r\n997 999 1000\r\n"),
+         greys1000},
         {"raw PGM, largest 100", Raw("P5 5 1 100\n", 100, {0, 1, 2, 99, 100}), {0x000000, 0x030303, 0x050505, 0xFCFCFC, 0xFFFFFF}},
         {"raw PGM, largest 255", Raw("P5 4 1 255\n", 255, {0, 1, 128, 255}), {0x000000, 0x010101, 0x808080, 0xFFFFFF}},
         {"raw PPM, largest 255", Raw("P6 2 1 255\n", 255, {1, 2, 3, 200, 100, 50}), {0x030201, 0x3264C8}},

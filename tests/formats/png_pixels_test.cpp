@@ -425,7 +425,10 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
         {"an IDAT after another chunk", png(zlib, join(chunk("tEXt", {'a', 0, 'b'}), chunk("IDAT", {}))), "invalid chunk position"},
         {"an unknown critical chunk after the pixels", png(zlib, chunk("ABCD", {})), "unknown critical chunk"},
         {"an ancillary chunk whose type is not four letters", png(zlib, chunk("t3X ", {1})), nullptr},
+        // Ancillary by its first letter alone: the other three are upper case.
+        {"the time of the last change after the pixels", png(zlib, chunk("tIME", {0x07, 0xE8, 5, 17, 12, 30, 0})), nullptr},
         {"a palette after the pixels", png(zlib, chunk("PLTE", {0, 0, 0})), nullptr},
+        {"a palette of 256 colours after the pixels", png(zlib, chunk("PLTE", TBytes(3 * 256))), nullptr},
         {"a palette of 4 bytes after the pixels", png(zlib, chunk("PLTE", {0, 0, 0, 0})), "invalid chunk length"},
         {"a palette of 257 colours after the pixels", png(zlib, chunk("PLTE", TBytes(3 * 257))), "invalid chunk length"},
         {"a palette after the pixels, a background colour before them", backgroundThenPalette, "invalid chunk position"},

@@ -55,6 +55,8 @@ TEST(XbmSize, ReadsTheSizeFromTheLinesQtReadsItFrom) {
         {"width line of 299 bytes", "#define t_width" + std::string(281, ' ') + "16\n#define t_height 2\n", kNoSize},
         {"width beyond the reader", "#define t_width 32768\n#define t_height 2\n",
          "the X bitmap's 32768 x 2 is more than its reader takes (32767 a side): a limit of the reader, not damage"},
+        {"height beyond the reader", "#define t_width 16\n#define t_height 32768\n",
+         "the X bitmap's 16 x 32768 is more than its reader takes (32767 a side): a limit of the reader, not damage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,6 +50,10 @@ QImage HandMadePicture() {
     return image;
 }
 
+// A dark grey picture whose sides at 150 % end halfway through a screen pixel.
+constexpr QSize kDarkSize(101, 41);
+const QRgb kDark = qRgb(10, 10, 10);
+
 // What the picture is after black below level, by the rule itself.
 TPixelSurface Blackened(const QImage& image, int level) {
     TPixelSurface picture(image.width(), image.height());
@@ -120,6 +124,9 @@ private slots:
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         image_ = HandMadePicture();
         QVERIFY(image_.save(dir_.filePath("hand-made.png")));
+        QImage dark(kDarkSize, QImage::Format_RGB32);
+        dark.fill(kDark);
+        QVERIFY(dark.save(dir_.filePath("dark.png")));
     }
     void init() {
         form_ = std::make_unique<TForm1>();
@@ -173,6 +180,42 @@ private slots:
             return wrong;
         };
         QTRY_COMPARE_WITH_TIMEOUT(mismatches(), QString(), kShowsWithinMs);
+        dialog->reject();
+    }
+
+    // At 150 % a picture pixel spans one and a half screen pixels: a
+    // repaint of part of the view tints every screen column and row it
+    // repaints, whichever part of a picture pixel its edges fall on.
+    void aPartialRepaintAtOneAndAHalfIsTintedToItsEdges_data() {
+        QTest::addColumn<QRect>("repainted");
+        for (int first = 30; first <= 32; ++first)
+            for (int last = 60; last <= 62; ++last)
+                QTest::addRow("from %d to %d", first, last) << QRect(QPoint(first, first), QPoint(last, last));
+        QTest::newRow("to the picture's edges") << QRect(QPoint(100, 30), QPoint(151, 61));
+    }
+    void aPartialRepaintAtOneAndAHalfIsTintedToItsEdges() {
+        QFETCH(QRect, repainted);
+        QVERIFY(form_->Pictures->Open(dir_.filePath("dark.png")));
+        QVERIFY(WorkEnded(*form_));
+        form_->PictureArea->ZoomTo(1.5, QPoint(0, 0));
+        QCOMPARE(form_->Image1->Zoom(), 1.5);
+        TBlackBelowDialog* dialog = OpenDialog();
+        dialog->LevelBox()->setValue(50);
+        // The screen pixels whose centres lie on the picture; the last
+        // half column and row show the white beyond it.
+        const QRect picture(0, 0, kDarkSize.width() * 3 / 2, kDarkSize.height() * 3 / 2);
+        const QRgb tinted = TintedOver(kDark);
+        auto untinted = [&]() -> QString {
+            const QImage screen = ShownPicture(*form_);
+            for (int y = picture.top(); y <= picture.bottom(); ++y)
+                for (int x = picture.left(); x <= picture.right(); ++x)
+                    if (!Near(screen.pixel(x, y), tinted))
+                        return QString("(%1, %2) is %3").arg(x).arg(y).arg(QColor(screen.pixel(x, y)).name());
+            return {};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(untinted(), QString(), kShowsWithinMs);
+        form_->Image1->repaint(repainted);  // painted and on the screen before it is read back
+        QCOMPARE(untinted(), QString());
         dialog->reject();
     }
 

@@ -68,6 +68,40 @@ private slots:
         QVERIFY(!view->testAttribute(Qt::WA_SetCursor));
     }
 
+    // A drag starts once the pointer has moved the platform's drag distance
+    // (along both axes together), as Qt's own drags do: one pixel short it
+    // is still a click; exactly there the picture follows the pointer.
+    void panningStartsAtTheDragDistance_data() {
+        QTest::addColumn<QPoint>("direction");  // the share of the distance along x and y
+        QTest::addColumn<int>("shortBy");
+        for (const int shortBy : {1, 0}) {
+            const char* what = shortBy ? "one short" : "exactly";
+            QTest::addRow("%s, sideways", what) << QPoint(1, 0) << shortBy;
+            QTest::addRow("%s, up", what) << QPoint(0, -1) << shortBy;
+            QTest::addRow("%s, diagonally", what) << QPoint(-1, 1) << shortBy;
+        }
+    }
+    void panningStartsAtTheDragDistance() {
+        QFETCH(QPoint, direction);
+        QFETCH(int, shortBy);
+        const int distance = QApplication::startDragDistance() - shortBy;
+        QVERIFY(distance >= 2);
+        // Diagonally, half the distance along each axis, the odd pixel along x.
+        const int along = direction.y() == 0 ? distance : direction.x() == 0 ? 0 : distance - distance / 2;
+        const QPoint move(direction.x() * along, direction.y() * (distance - along));
+        QCOMPARE(move.manhattanLength(), distance);
+        TImageView* view = form_->Image1;
+        const QScrollArea* scroller = form_->PictureArea->Scroller();
+        const QPoint before = Scrolled(scroller);
+        const QPoint start = view->mapFrom(form_.get(), form_->PictureArea->Room().center());
+        Mouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, start + move, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(form_->Pan->Panning(), shortBy == 0);
+        QCOMPARE(Scrolled(scroller), shortBy == 0 ? before - move : before);
+        Mouse(view, QEvent::MouseButtonRelease, start + move, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!form_->Pan->Panning());
+    }
+
     // A click that does not move, or moves less than a drag, scrolls nothing
     // and reaches the picture as before.
     void aClickStaysAClick() {
