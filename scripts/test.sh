@@ -16,10 +16,11 @@ scripts/install-deps.sh
 # Tests and benchmarks on, whatever a first scripts/run.sh left in build/.
 cmake -S . -B build -DBLACKSQUARES_WERROR=ON -DBUILD_TESTING=ON -DBLACKSQUARES_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
-scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build --output-on-failure -j "$jobs"
+# A failing test's whole output goes to the log, not its first 300 KB.
+scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build --output-on-failure --test-output-size-failed 16777216 -j "$jobs"
 # The window tests again under a window manager, which frames, places and
 # focuses windows as a desktop does.
-scripts/with-xvfb.sh --window-manager env QT_QPA_PLATFORM=xcb ctest --test-dir build -L window --output-on-failure -j "$jobs"
+scripts/with-xvfb.sh --window-manager env QT_QPA_PLATFORM=xcb ctest --test-dir build -L window --output-on-failure --test-output-size-failed 16777216 -j "$jobs"
 # The Debian package made from that build, and its files checked.
 scripts/check-package.sh build
 
@@ -27,7 +28,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLACKSQUARES_SA
   -DBLACKSQUARES_BENCH=OFF -DBLACKSQUARES_WERROR=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 LSAN_OPTIONS="suppressions=$PWD/tests/window/lsan.supp:print_suppressions=0" \
-  scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb ctest --test-dir build-sanitize --output-on-failure --test-output-size-failed 16777216 -j "$jobs"
 
 # The clean-root tests wait mostly for apt and the mirror, and fuzzing keeps
 # one processor busy at a time: they run together. Their output follows.

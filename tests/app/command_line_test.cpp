@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "window/Unit1.h"
+#include "tests/support/program_run.h"
 #include "tests/window/work_waits.h"
 #include "cli/command_line.h"
 #include "window/image_view.h"
@@ -37,18 +38,11 @@ struct TRun {
 
 // Runs the program with no display at all: --find and --save need none.
 // setUp runs in the child just before the program starts (to change its
-// standard streams or limits).
+// standard streams or limits). A run that did not end says so in the log.
 TRun Run(const QStringList& arguments, const std::function<void()>& setUp = {}) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-    program.setProcessEnvironment(environment);
-    if (setUp) program.setChildProcessModifier(setUp);
-    program.start(BLACKSQUARES_PROGRAM, arguments);
-    if (!program.waitForFinished(60000)) return {};
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    if (program.exitStatus() != QProcess::NormalExit) return {-1, program.exitCode(), {}, err};
-    return {program.exitCode(), 0, QString::fromLocal8Bit(program.readAllStandardOutput()), err};
+    const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = {}, .input = {}, .setUp = setUp, .display = false});
+    if (!run.ended) qWarning("blacksquares %s: %s", qPrintable(arguments.join(' ')), qPrintable(run.Story()));
+    return {run.status, run.signal, run.signal ? QString() : QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err)};
 }
 
 // Starts the program's window on the test's own X server.
@@ -208,13 +202,13 @@ private slots:
             for (const char* help : {"--help", "--help-all"}) {
                 QProcess run;
                 run.start(program, {QString(help)});
-                QVERIFY(run.waitForFinished(60000));
+                QVERIFY(run.waitForFinished(kProgramEndsWithinMs));
                 const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
                 QVERIFY2(out.startsWith("Usage: blacksquares [options] [PICTURE...]\n"), qPrintable(out));
             }
             QProcess wrong;
             wrong.start(program, {"--find", "--bogus"});
-            QVERIFY(wrong.waitForFinished(60000));
+            QVERIFY(wrong.waitForFinished(kProgramEndsWithinMs));
             QCOMPARE(QString::fromLocal8Bit(wrong.readAllStandardError()), QString("blacksquares: Unknown option 'bogus'.\n"));
         }
     }
@@ -353,16 +347,13 @@ private slots:
     // The window comes up at once, then the picture turns out unreadable:
     // its one line on standard error, and the program ends with 1.
     void aWindowOnAPictureThatCannotBeReadEndsWithItsReason() {
-        QProcess program;
-        program.start(BLACKSQUARES_PROGRAM, {dir_.filePath("notes.png")});
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
-        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {dir_.filePath("notes.png")}, {.folder = {}, .input = {}, .setUp = {}, .display = true});
+        QVERIFY2(run.status == 1, qPrintable(run.Story()));
+        const QString err = QString::fromLocal8Bit(run.err);
         QVERIFY2(err.startsWith("blacksquares: " + QDir::toNativeSeparators(dir_.filePath("notes.png")) + ": ") &&
                      err.count('\n') == 1,
-                 qPrintable(err));
-        QVERIFY(program.readAllStandardOutput().isEmpty());
+                 qPrintable(run.Story()));
+        QVERIFY(run.out.isEmpty());
     }
 
     void blackBelowTakesNearBlackForBlack() {
@@ -398,7 +389,14 @@ private slots:
             program.waitForFinished();
         });
         StartWindow(program, arguments);
-        QTRY_COMPARE_WITH_TIMEOUT(ScreenMismatch(expected), QString(), kShowsWithinMs);
+        // A loaded machine may take long to start a program: waits for the
+        // window as long as a run may take, unless the program ends first.
+        QString mismatch;
+        (void)QTest::qWaitFor([&] { return (mismatch = ScreenMismatch(expected)).isEmpty() || program.state() == QProcess::NotRunning; },
+                        kProgramEndsWithinMs);
+        QVERIFY2(program.state() == QProcess::Running,
+                 qPrintable(QString("the program ended with status %1 before its window showed").arg(program.exitCode())));
+        QVERIFY2(mismatch.isEmpty(), qPrintable("the screen after " + QString::number(kProgramEndsWithinMs / 1000) + " s: " + mismatch));
     }
 
     // Every number an option takes, at both ends of the range that --help
