@@ -129,7 +129,11 @@ TPixelSurface ReadListedPicture(const QString& name, bool recursive) {
         return ReadNamedPicture(name);
     } catch (const TUserError& e) {
         if (name == "-" || !IsFolder(name)) throw;
-        throw TUserError(recursive ? "it is a folder that cannot be listed"
-                                   : std::string(e.what()) + " (--recursive searches the files beneath it)");
+        throw TUserError(ListedReason(name, recursive, e.what()));
     }
+}
+
+std::string ListedReason(const QString& name, bool recursive, const std::string& reason) {
+    if (name == "-" || !IsFolder(name)) return reason;
+    return recursive ? "it is a folder that cannot be listed" : reason + " (--recursive searches the files beneath it)";
 }
