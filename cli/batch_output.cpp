@@ -1,5 +1,6 @@
 #include "cli/batch_output.h"
 
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 #include "core/lists/position_list.h"
@@ -54,11 +55,21 @@ std::string JsonString(const std::string& text) {
     return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// name as plain or csv writes it (written: name shown or reversible), with
+// its page. A '#' that would make the name look like a page is escaped as
+// these outputs escape bytes.
+std::string NameField(QString written, int page) {
+    static const QRegularExpression looksLikePage("#(page=[0-9]+)\\z");
+    written.replace(looksLikePage, "\\x23\\1");
+    if (page > 0) written += QString("#page=%1").arg(page);
+    return written.toStdString();
+}
+
 }  // namespace
 
 bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write) {
     if (!report.error.empty()) return true;
-    const std::string prefix = named ? ShownFileName(report.name).toStdString() + ':' : std::string();
+    const std::string prefix = named ? NameField(ShownFileName(report.name), report.page) + ':' : std::string();
     TPieces out(write);
     for (const TCorner c : report.squares) out.Add(prefix).Add(FormatPosition(c.x, c.y)).Add("\n");
     return out.Finish();
@@ -67,7 +78,7 @@ bool PlainReport(const TPictureReport& report, bool named, const TWriteText& wri
 // Each position "x,y" is already the row's two number fields.
 bool CsvReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
     if (!report.error.empty()) return true;
-    const std::string name = CsvField(ReversibleFileName(report.name).toStdString()) + ',';
+    const std::string name = CsvField(NameField(ReversibleFileName(report.name), report.page)) + ',';
     TPieces out(write);
     for (const TCorner c : report.squares) out.Add(name).Add(FormatPosition(c.x, c.y)).Add("\r\n");
     return out.Finish();
@@ -78,6 +89,7 @@ bool CsvReport(const TPictureReport& report, bool /*named*/, const TWriteText& w
 bool JsonReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
     TPieces out(write);
     out.Add("{\"picture\":").Add(JsonString(ReversibleFileName(report.name).toStdString()));
+    if (report.page > 0) out.Add(",\"page\":").Add(std::to_string(report.page));
     if (!report.error.empty()) return out.Add(",\"error\":").Add(JsonString(report.error)).Add("}\n").Finish();
     out.Add(",\"width\":").Add(std::to_string(report.width)).Add(",\"height\":").Add(std::to_string(report.height));
     out.Add(",\"squares\":[");

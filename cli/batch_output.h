@@ -11,6 +11,7 @@
 // What --find made of one picture.
 struct TPictureReport {
     QString name;                   // as named on the command line
+    int page = 0;                   // its page, from 1, in a file of several pages; 0: the file's one picture
     std::string error;              // why it could not be read; empty: it was read and searched
     int width = 0, height = 0;      // once read
     std::vector<TCorner> squares;   // the corners found, in the order a fresh find list gets their lines
@@ -32,6 +33,11 @@ using TWriteText = std::function<bool(std::string_view text)>;
 // A name's bytes that are no UTF-8 are written \xhh: as they are shown in
 // plain (ShownFileName), and in csv and json with each backslash doubled
 // besides (ReversibleFileName), so that the file's name can be had back.
+// A page of a file of several pages is NAME#page=N in plain and csv (the
+// open parameter PDF viewers and browsers read), and in json NAME with
+// "page":N right after it (on an error object too). So that the page is
+// never read from a file's own name, plain and csv write the '#' of a name
+// that itself ends in "#page=" and digits as \x23, whatever its pages.
 // A failed picture gives nothing in plain and csv: its line goes to standard
 // error only. Gives back false when a write failed.
 bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write);

@@ -24,8 +24,8 @@ void PrintErrorLine(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "blacksquares: %s\n", OneLine(text).toUtf8().constData());
 }
 
-QString FileFailure(const QString& path, const QString& reason) {
-    return QDir::toNativeSeparators(path) + ": " + reason;
+QString FileFailure(const QString& path, const QString& reason, int page) {
+    return QDir::toNativeSeparators(path) + (page > 0 ? QString("#page=%1").arg(page) : QString()) + ": " + reason;
 }
 
 QString InternalError(const std::exception& e) { return "internal error: " + QString::fromUtf8(e.what()); }

@@ -13,8 +13,9 @@
 void PrintErrorLine(std::FILE* stream, const QString& text);
 
 // "NAME: REASON" for a failure about the file at path, its name in the
-// system's own separators.
-QString FileFailure(const QString& path, const QString& reason);
+// system's own separators; "NAME#page=N: REASON" for one about its page N
+// (page > 0), as the outputs of --find name a page.
+QString FileFailure(const QString& path, const QString& reason, int page = 0);
 
 // text with its control characters escaped as PrintErrorLine writes them.
 QString OneLine(const QString& text);

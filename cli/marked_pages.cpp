@@ -24,22 +24,26 @@ bool SomethingIsAt(const QString& path) {
 }  // namespace
 
 TMarkedPages::TMarkedPages(const QString& folder, const QStringList& names) : folder_(folder) {
-    const QDir dir(folder);
-    planned_.reserve(static_cast<std::size_t>(names.size()));
-    bases_.reserve(static_cast<std::size_t>(names.size()));
-    const std::lock_guard lock(mutex_);
+    fileBases_.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) {
         QString base = name == "-" ? QStringLiteral("stdin") : QFileInfo(name).completeBaseName();
         if (base.isEmpty()) base = QFileInfo(name).fileName();  // ".png": a name that is all extension
-        TMarkedPage page;
-        page.wanted = dir.filePath(base + ".png");
-        page.renamed = taken_.contains(base + ".png") ? TMarkedPage::kByAnotherPicture
-                       : SomethingIsAt(page.wanted)   ? TMarkedPage::kBeingThere
-                                                      : TMarkedPage::kNot;
-        page.path = FreeName(base);
-        planned_.push_back(page);
-        bases_.push_back(base);
+        fileBases_.push_back(base);
     }
+}
+
+TMarkedPage TMarkedPages::Plan(qsizetype file, int page) {
+    QString base = fileBases_[static_cast<std::size_t>(file)];
+    if (page > 0) base += QString("-page%1").arg(page);
+    const std::lock_guard lock(mutex_);
+    TMarkedPage planned;
+    planned.wanted = QDir(folder_).filePath(base + ".png");
+    planned.renamed = taken_.contains(base + ".png")   ? TMarkedPage::kByAnotherPicture
+                      : SomethingIsAt(planned.wanted) ? TMarkedPage::kBeingThere
+                                                      : TMarkedPage::kNot;
+    planned.path = FreeName(base);
+    planned.base = base;
+    return planned;
 }
 
 QString TMarkedPages::FreeName(const QString& base) {
@@ -56,15 +60,15 @@ QString TMarkedPages::FreeName(const QString& base) {
     return dir.filePath(file);
 }
 
-TMarkedPage TMarkedPages::Write(qsizetype index, TPixelSurface& picture, const std::vector<TCorner>& squares) {
+TMarkedPage TMarkedPages::Write(const TMarkedPage& planned, TPixelSurface& picture, const std::vector<TCorner>& squares) {
     OutlineSquares(picture, squares, kSquareSize);
-    TMarkedPage page = Planned(index);
+    TMarkedPage page = planned;
     page.path = WriteNewPicture(picture, page.path, [&] {
         const std::lock_guard lock(mutex_);
-        return FreeName(bases_[static_cast<std::size_t>(index)]);
+        return FreeName(planned.base);
     });
-    if (page.path != Planned(index).path) {  // something took the name planned meanwhile
-        page.wanted = Planned(index).path;
+    if (page.path != planned.path) {  // something took the name planned meanwhile
+        page.wanted = planned.path;
         page.renamed = TMarkedPage::kBeingThere;
     }
     return page;

@@ -160,14 +160,19 @@ TPixelSurface ReadListedPicture(const QString& name, bool recursive) {
         return ReadNamedPicture(name);
     } catch (const TUserError& e) {
         if (name == "-" || !IsFolder(name)) throw;
-        if (!recursive) throw TUserError(std::string(e.what()) + " (--recursive searches the files beneath it)");
-        // WithFoldersExpanded left it: listing it failed, and fails again
-        // to say why (unless it has just become listable).
-        try {
-            ListedFolderNames(name);
-        } catch (const TUserError& listing) {
-            throw TUserError(std::string("it is a folder that cannot be listed (") + listing.what() + ")");
-        }
-        throw TUserError("it is a folder that could not be listed");
+        throw TUserError(ListedReason(name, recursive, e.what()));
     }
+}
+
+std::string ListedReason(const QString& name, bool recursive, const std::string& reason) {
+    if (name == "-" || !IsFolder(name)) return reason;
+    if (!recursive) return reason + " (--recursive searches the files beneath it)";
+    // WithFoldersExpanded left it: listing it failed, and fails again to say
+    // why (unless it has just become listable).
+    try {
+        ListedFolderNames(name);
+    } catch (const TUserError& listing) {
+        return std::string("it is a folder that cannot be listed (") + listing.what() + ")";
+    }
+    return "it is a folder that could not be listed";
 }

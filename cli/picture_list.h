@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 
 #include "core/picture/pixel_surface.h"
 
@@ -42,3 +43,7 @@ bool IsFolder(const QString& name);
 // TUserError as
 // ReadNamedPicture does.
 TPixelSurface ReadListedPicture(const QString& name, bool recursive);
+
+// The reason name could not be read or opened, as ReadListedPicture gives
+// it: a folder's with what to do about it, any other unchanged.
+std::string ListedReason(const QString& name, bool recursive, const std::string& reason);

@@ -10,19 +10,19 @@
 class TProgressLine {
 public:
     // terminal: where to draw, or nullptr to draw nothing at all.
-    TProgressLine(std::FILE* terminal, int total);
+    explicit TProgressLine(std::FILE* terminal);
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
 
     // Shows done of total, unless the line was drawn less than 200 ms ago.
-    void Show(int done);
+    // The total may grow as a run finds more pictures (the pages of a file).
+    void Show(int done, int total);
     // Erases the line if it is shown.
     void Hide();
 
 private:
     using TClock = std::chrono::steady_clock;
     std::FILE* terminal_;
-    int total_;
     TClock::time_point start_ = TClock::now();
     TClock::time_point drawn_{};
     bool everDrawn_ = false;

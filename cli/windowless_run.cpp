@@ -3,15 +3,18 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 #include "core/search/exact_squares.h"
+#include "cli/batch_run.h"
 #include "cli/error_line.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
+#include "files/picture_pages.h"
 #include "cli/picture_list.h"
 #include "files/picture_writer.h"
 #include "core/search/random_source.h"
@@ -25,9 +28,27 @@ int Fail(std::FILE* err, const QString& path, const char* reason) {
     return 1;
 }
 
+// Whether the file at path is a document of several pages; a file that
+// cannot be walked is read as one picture, and refused as one.
+bool HasSeveralPages(const QString& path) {
+    try {
+        TPicturePageWalk walk(path);
+        const std::optional<TPageOfFile> first = walk.Next();
+        return first && first->ofSeveral;
+    } catch (const TUserError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err) try {
+    // --find over one file of several pages searches each page as a
+    // picture, as a run of several pictures does; with --place or --save,
+    // the picture is the first page.
+    const bool findOnly = options.find && options.save.isEmpty() && options.place == 0;
+    if (findOnly && !options.picture.isEmpty() && options.picture != "-" && HasSeveralPages(options.picture))
+        return RunBatch(options, out, err);
     TPixelSurface picture(0, 0);
     try {
         picture = options.picture.isEmpty() ? BuiltInPicture() : ReadListedPicture(options.picture, false);
