@@ -32,6 +32,9 @@ QString WhyNotListed(const QString& folder) {
     return {};
 }
 
+// The full path of name in folder, spelled as the shown file's path is.
+QString PathIn(const QString& folder, const QString& name) { return QFileInfo(QDir(folder).filePath(name)).absoluteFilePath(); }
+
 }  // namespace
 
 TFolderWalk::TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureArea* area, QWidget* window)
@@ -66,14 +69,18 @@ void TFolderWalk::Step(bool forward) {
         return;
     }
     const QString current = QFileInfo(pictures_->ShownFile()).fileName();
-    const QString name = NameBeside(PicturesInFolder(folder_, ReadablePatterns()), current, forward, unread_);
+    const QStringList names = PicturesInFolder(folder_, ReadablePatterns());
+    QSet<QString> passedOver;
+    for (const QString& name : names)
+        if (unread_.contains(PathIn(folder_, name))) passedOver.insert(name);
+    const QString name = NameBeside(names, current, forward, passedOver);
     if (name.isEmpty()) {
         note_->Show(forward ? tr("Last picture in the folder") : tr("First picture in the folder"));
         return;
     }
-    const QString folder = folder_;
-    pictures_->OpenNoting(QDir(folder_).filePath(name), [this, folder, name] {
-        if (folder == folder_) unread_.insert(name);  // reported once; the next step goes beyond it
+    const QString path = PathIn(folder_, name);
+    pictures_->OpenNoting(path, [this, path] {
+        if (QFileInfo(path).absolutePath() == folder_) unread_.insert(path);  // reported once; the next step goes beyond it
     });
 }
 
@@ -82,7 +89,7 @@ void TFolderWalk::Follow() {
     const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     if (folder != folder_) unread_.clear();  // another folder, or none
     folder_ = folder;
-    if (!file.isEmpty()) unread_.remove(QFileInfo(file).fileName());  // read after all
+    if (!file.isEmpty()) unread_.remove(file);  // read after all
     SetEnabled();
 }
 

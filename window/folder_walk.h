@@ -54,6 +54,9 @@ private:
     QAction* next_;
     QAction* previous_;
     TPassingNote* note_;
-    QString folder_;       // the shown picture's folder; empty: none
-    QSet<QString> unread_;  // names in folder_ that could not be read, passed over
+    QString folder_;        // the shown picture's folder; empty: none
+    // The files of folder_ that could not be read, passed over: by their
+    // full paths, so that a name passed over says nothing of another
+    // folder's file of that name.
+    QSet<QString> unread_;
 };
