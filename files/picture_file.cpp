@@ -2,14 +2,12 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QStringList>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -20,6 +18,7 @@
 #include "core/picture/over_white.h"
 #include "core/picture/user_error.h"
 #include "files/file_name_bytes.h"
+#include "files/format_of_file.h"
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
 #include "formats/picture_formats.h"
@@ -109,12 +108,7 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
 
 TPixelSurface ReadPictureFile(const QString& path, TWorkProgress* progress) {
     TRegularFile file(FileNameBytes(path).toStdString());
-    std::uint8_t head[kFormatHeadBytes] = {};
-    ssize_t got = 0;
-    do got = ::pread(file.Descriptor(), head, sizeof head, 0);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) throw TUserError(std::strerror(errno));
-    const TPictureFormat* format = FormatOf({head, static_cast<std::size_t>(got)}, QFileInfo(path).suffix().toStdString());
+    const TPictureFormat* format = FormatOfFile(file, path);
     const TDecodeLimits limits{.maxPixels = kMaxPicturePixels, .progress = progress};
     if (format && format->decode) {
         TFileSource source(file.Descriptor(), file.Size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/format_detail.h"
+#include "formats/page_error.h"
 #include "formats/picture_orientation.h"
 #include "formats/tiff/tiff_handle.h"
 #include "formats/tiff/tiff_pages.h"
@@ -247,6 +248,6 @@ TPixelSurface DecodeTiffPage(TByteSource& source, const TTiffPage& page, const T
     try {
         return DecodeTiffDirectory(source, page.directory, limits);
     } catch (const TUserError& e) {
-        throw TUserError("page " + std::to_string(page.number) + ": " + e.what());
+        throw TPageError(page.number, e.what());
     }
 }

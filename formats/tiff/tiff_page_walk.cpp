@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/format_detail.h"
+#include "formats/page_error.h"
 #include "formats/tiff/tiff_pages.h"
 
 namespace {
@@ -56,19 +57,20 @@ std::optional<TTiffPage> TTiffPageWalk::Next() {
     while (next_ != 0) {
         const std::uint64_t at = next_;
         next_ = 0;  // a throw below ends the walk
-        const std::string page = "page " + std::to_string(pages_ + 1) + ": ";
+        const int page = pages_ + 1;  // the page it would be
         if (!seen_.insert(at).second) Fail("its pages loop");
         if (seen_.size() > kMostDirectories)
             Fail("more than " + std::to_string(kMostDirectories) + " pages, more than reading allows");
         const int countBytes = big_ ? 8 : 2, entryBytes = big_ ? 20 : 12, linkBytes = big_ ? 8 : 4;
         std::uint8_t countField[8] = {};
-        if (!ReadExactly(source_, at, countField, static_cast<std::size_t>(countBytes))) Fail(page + "the file ends before its directory");
+        if (!ReadExactly(source_, at, countField, static_cast<std::size_t>(countBytes)))
+            throw TPageError(page, "the file ends before its directory");
         const std::uint64_t count = Number(countField, countBytes, bigEndian_);
         if (count == 0 || count > kMostEntries)
-            Fail(page + "its directory is damaged (" + std::to_string(count) + " entries)");
+            throw TPageError(page, "its directory is damaged (" + std::to_string(count) + " entries)");
         std::vector<std::uint8_t> entries(count * static_cast<std::uint64_t>(entryBytes) + static_cast<std::uint64_t>(linkBytes));
         if (!ReadExactly(source_, at + static_cast<std::uint64_t>(countBytes), entries.data(), entries.size()))
-            Fail(page + "the file ends inside its directory");
+            throw TPageError(page, "the file ends inside its directory");
         bool reduced = false;
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t* entry = entries.data() + k * static_cast<std::uint64_t>(entryBytes);

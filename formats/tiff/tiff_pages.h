@@ -50,8 +50,8 @@ public:
 
     // The next page; nullopt at the end of the chain. Throws TUserError
     // when the chain cannot be followed: "its pages loop" (a directory met
-    // twice), "page 4: the file ends before its directory" (and other damage
-    // to a directory, named with the page it would have been), more than
+    // twice), a TPageError "page 4: the file ends before its directory" (and
+    // other damage to a directory, named with the page it would have been), more than
     // kMostDirectories directories. The pages handed out before stay good;
     // after a throw the walk is at its end.
     std::optional<TTiffPage> Next();
@@ -77,6 +77,7 @@ std::vector<TTiffPage> AllTiffPages(TByteSource& source);
 // Orientation says. Throws TUserError whose reason names the page: "page 3:
 // the picture's data ends early"; TCancelled and what the source throws
 // pass unchanged. libtiff's errors and warnings go into the reason, never to
-// the standard error. REQUIRES: source reads at offsets and its first byte
+// the standard error. The reason is a TPageError (page_error.h), which
+// tells the page and the bare reason apart. REQUIRES: source reads at offsets and its first byte
 // is the file's first byte.
 TPixelSurface DecodeTiffPage(TByteSource& source, const TTiffPage& page, const TDecodeLimits& limits);

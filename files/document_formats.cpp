@@ -1,0 +1,39 @@
+#include "files/document_formats.h"
+
+#include <cstring>
+
+#include "formats/tiff/tiff_pages.h"
+
+namespace {
+
+class TTiffWalk final : public TDocumentWalk {
+public:
+    explicit TTiffWalk(TByteSource& source) : walk_(source) {}
+    std::optional<TDocumentPage> Next() override {
+        const std::optional<TTiffPage> page = walk_.Next();
+        if (!page) return std::nullopt;
+        return TDocumentPage{page->number, page->directory};
+    }
+
+private:
+    TTiffPageWalk walk_;
+};
+
+std::unique_ptr<TDocumentWalk> WalkTiff(TByteSource& source) { return std::make_unique<TTiffWalk>(source); }
+
+TPixelSurface DecodeTiff(TByteSource& source, const TDocumentPage& page, const TDecodeLimits& limits) {
+    return DecodeTiffPage(source, TTiffPage{page.number, page.where}, limits);
+}
+
+constexpr TDocumentFormat kDocumentFormats[] = {
+    {"TIFF", WalkTiff, DecodeTiff, "the TIFF file has only reduced-resolution pages (thumbnails)"},
+};
+
+}  // namespace
+
+const TDocumentFormat* DocumentFormatOf(const TPictureFormat* format) {
+    if (!format) return nullptr;
+    for (const TDocumentFormat& document : kDocumentFormats)
+        if (std::strcmp(document.pictureFormat, format->name) == 0) return &document;
+    return nullptr;
+}

@@ -1,0 +1,263 @@
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/picture/user_error.h"
+#include "tests/files/file_bytes.h"
+#include "files/picture_file.h"
+#include "files/picture_pages.h"
+
+namespace {
+
+// Page k (from 1) of the test's documents: k + 10 wide, so that a page read
+// shows which page it is, with a black pixel at (k, k) on white.
+QImage Page(int k) {
+    QImage page(k + 10, 12, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setPixel(k, k, qRgb(0, 0, 0));
+    return page;
+}
+
+// A classic little-endian TIFF's chain of directories, as libtiff's tools
+// write it on this machine: where each directory is.
+QList<quint32> Directories(const QByteArray& tiff) {
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(tiff.constData() + at); };
+    QList<quint32> offsets;
+    for (quint32 at = u32(4); at != 0 && offsets.size() < 100; at = u32(at + 2 + 12 * qFromLittleEndian<quint16>(tiff.constData() + at)))
+        offsets << at;
+    return offsets;
+}
+
+// Makes directory index (from 0) link to the directory at offset.
+void Relink(QByteArray& tiff, int index, quint32 offset) {
+    const quint32 at = Directories(tiff)[index];
+    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + at);
+    qToLittleEndian(offset, tiff.data() + at + 2 + 12 * entries);
+}
+
+// Sets the one value of entry tag of directory index, a SHORT or LONG held
+// in the entry itself, as a damaged file would have it.
+void SetEntry(QByteArray& tiff, int index, quint16 tag, quint32 value) {
+    const quint32 at = Directories(tiff)[index];
+    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + at);
+    for (quint16 k = 0; k < entries; ++k) {
+        char* entry = tiff.data() + at + 2 + 12 * k;
+        if (qFromLittleEndian<quint16>(entry) != tag) continue;
+        if (qFromLittleEndian<quint16>(entry + 2) == 3) qToLittleEndian(static_cast<quint16>(value), entry + 8);
+        else qToLittleEndian(value, entry + 8);
+        return;
+    }
+    QFAIL("no such entry");
+}
+
+struct TWalked {
+    QList<TPageOfFile> pages;
+    QString error;  // what the walk threw at its end; empty: none
+    int errorPage = 0;  // the page a TPageError named
+};
+
+TWalked WalkAll(const QString& path) {
+    TWalked walked;
+    try {
+        TPicturePageWalk walk(path);
+        while (const std::optional<TPageOfFile> page = walk.Next()) walked.pages << *page;
+    } catch (const TPageError& e) {
+        walked.error = QString::fromStdString(e.what());
+        walked.errorPage = e.Page();
+    } catch (const TUserError& e) {
+        walked.error = QString::fromStdString(e.what());
+    }
+    return walked;
+}
+
+QString ReadReason(const QString& path, const TPageOfFile& page) {
+    try {
+        ReadPage(path, page);
+    } catch (const TUserError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+}  // namespace
+
+class PicturePagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        // Pages 1 to 3, each a TIFF of its own, and joined by tiffcp.
+        for (int k = 1; k <= 3; ++k) {
+            QVERIFY(Page(k).save(In(QString("p%1.ppm").arg(k)), "PPM"));
+            QVERIFY(Page(k).save(In(QString("p%1.png").arg(k)), "PNG"));
+            Run({"ppm2tiff", QString("p%1.ppm").arg(k), QString("p%1.tif").arg(k)});
+        }
+        Run({"tiffcp", "p1.tif", "p2.tif", "p3.tif", "three.tif"});
+    }
+
+    // Every picture file as pages: a document's in order, each read as
+    // exactly its own page; any other picture as one page, read as
+    // ReadPicture reads it.
+    void pagesInOrder_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("document");
+        QTest::newRow("a PNG") << "p2.png" << 1 << false;
+        QTest::newRow("a TIFF of one page") << "p2.tif" << 1 << true;
+        QTest::newRow("a TIFF of three pages") << "three.tif" << 3 << true;
+    }
+    void pagesInOrder() {
+        QFETCH(QString, file);
+        QFETCH(int, pages);
+        QFETCH(bool, document);
+        const TWalked walked = WalkAll(In(file));
+        QCOMPARE(walked.error, QString());
+        QCOMPARE(walked.pages.size(), pages);
+        {
+            TPicturePageWalk walk(In(file));
+            QCOMPARE(walk.PageCount(), pages);
+        }
+        for (int i = 0; i < pages; ++i) {
+            const TPageOfFile& page = walked.pages[i];
+            QCOMPARE(page.number, i + 1);
+            QCOMPARE(page.ofSeveral, pages > 1);
+            QCOMPARE(page.ofDocument, document);
+            // Page i + 1 of three; the page itself of one page (p2).
+            const int k = pages > 1 ? i + 1 : 2;
+            const TPixelSurface read = ReadPage(In(file), page);
+            QCOMPARE(read.Width(), k + 10);
+            QCOMPARE(read.Pixel(k, k), ReadPicture(In(QString("p%1.png").arg(k))).Pixel(k, k));
+            QVERIFY(read.Pixel(k, k) != read.Pixel(0, 0));
+        }
+    }
+
+    // The pages come one at a time, the chain followed only as far as the
+    // page asked for and one beyond: the pages before a break are handed out
+    // (and say they are of several), then the break is told with its page.
+    void aBrokenChainGivesThePagesBeforeIt_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("pagesBefore");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("errorPage");
+        QTest::newRow("the last page links to the first") << "loop to first" << 3 << "its pages loop" << 0;
+        QTest::newRow("a page links to itself") << "loop to itself" << 2 << "its pages loop" << 0;
+        QTest::newRow("a link past the end") << "past end" << 2 << "page 3: the file ends before its directory" << 3;
+        QTest::newRow("the file cut inside a directory") << "cut" << 2 << "page 3: the file ends inside its directory" << 3;
+    }
+    void aBrokenChainGivesThePagesBeforeIt() {
+        QFETCH(QString, fault);
+        QFETCH(int, pagesBefore);
+        QFETCH(QString, error);
+        QFETCH(int, errorPage);
+        QByteArray tiff = FileBytes(In("three.tif"));
+        const QList<quint32> directories = Directories(tiff);
+        QCOMPARE(directories.size(), 3);
+        if (fault == "loop to first") Relink(tiff, 2, directories[0]);
+        if (fault == "loop to itself") Relink(tiff, 1, directories[1]);
+        if (fault == "past end") Relink(tiff, 1, static_cast<quint32>(tiff.size() + 100));
+        if (fault == "cut") {
+            Relink(tiff, 1, static_cast<quint32>(tiff.size() - 4));
+        }
+        WriteBytes(In("broken.tif"), tiff);
+        const TWalked walked = WalkAll(In("broken.tif"));
+        QCOMPARE(walked.error, error);
+        QCOMPARE(walked.errorPage, errorPage);
+        QCOMPARE(walked.pages.size(), pagesBefore);
+        for (int i = 0; i < pagesBefore; ++i) {
+            QCOMPARE(walked.pages[i].number, i + 1);
+            QVERIFY(walked.pages[i].ofSeveral);
+            QCOMPARE(ReadPage(In("broken.tif"), walked.pages[i]).Width(), i + 11);
+        }
+    }
+
+    // A page that cannot be read names its page in a file of several, and
+    // is refused as the file's one picture (as ReadPicture refuses it) in a
+    // file of one page.
+    void aDamagedPageIsNamed() {
+        constexpr quint16 kStripOffsets = 273;
+        QByteArray threeBytes = FileBytes(In("three.tif")), oneBytes = FileBytes(In("p2.tif"));
+        SetEntry(threeBytes, 1, kStripOffsets, 99999999);  // page 2's strip past the end
+        SetEntry(oneBytes, 0, kStripOffsets, 99999999);
+        WriteBytes(In("three.tif"), threeBytes);
+        WriteBytes(In("p2.tif"), oneBytes);
+        const TWalked three = WalkAll(In("three.tif"));
+        QCOMPARE(three.pages.size(), 3);
+        QCOMPARE(ReadReason(In("three.tif"), three.pages[1]), QString("page 2: the picture's data lies past the end of the file"));
+        QCOMPARE(ReadReason(In("three.tif"), three.pages[0]), QString());
+        QCOMPARE(ReadReason(In("three.tif"), three.pages[2]), QString());
+        const TWalked one = WalkAll(In("p2.tif"));
+        QCOMPARE(one.pages.size(), 1);
+        const QString reason = ReadReason(In("p2.tif"), one.pages[0]);
+        QCOMPARE(reason, QString("the picture's data lies past the end of the file"));
+        try {
+            ReadPicture(In("p2.tif"));
+            QFAIL("read");
+        } catch (const TUserError& e) {
+            QCOMPARE(QString::fromStdString(e.what()), reason);
+        }
+    }
+
+    // Opening refuses as ReadPicture does, with the same reasons.
+    void opensAsPicturesOpen() {
+        QVERIFY(QDir(dir_.path()).mkdir("folder"));
+        WriteBytes(In("not.tif"), "not a TIFF at all");
+        for (const QString name : {"missing.png", "folder", "not.tif"}) {
+            QString walkReason, readReason;
+            try {
+                TPicturePageWalk walk(In(name));
+                walk.Next();
+            } catch (const TUserError& e) {
+                walkReason = QString::fromStdString(e.what());
+            }
+            try {
+                ReadPicture(In(name));
+            } catch (const TUserError& e) {
+                readReason = QString::fromStdString(e.what());
+            }
+            QVERIFY2(!walkReason.isEmpty(), qPrintable(name));
+            QCOMPARE(walkReason, readReason);
+        }
+    }
+
+    // Pages of one file read on several threads at once, each by itself.
+    void pagesReadOnSeveralThreadsAtOnce() {
+        const TWalked walked = WalkAll(In("three.tif"));
+        QCOMPARE(walked.pages.size(), 3);
+        std::vector<int> widths(30);
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t t = 0; t < 3; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t r = t; r < widths.size(); r += 3)
+                        widths[r] = ReadPage(In("three.tif"), walked.pages[static_cast<qsizetype>(r % 3)]).Width();
+                });
+        }
+        for (std::size_t r = 0; r < widths.size(); ++r) QCOMPARE(widths[r], static_cast<int>(r % 3) + 11);
+    }
+
+private:
+    QString In(const QString& name) const { return dir_.filePath(name); }
+
+    void Run(const QStringList& command) {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(command.first(), command.mid(1));
+        QVERIFY2(process.waitForFinished(60000), qPrintable(command.join(' ')));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(command.join(' ') + ": " + process.readAllStandardError()));
+    }
+
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(PicturePagesTest)
+#include "picture_pages_test.moc"
