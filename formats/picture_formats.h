@@ -43,6 +43,11 @@ struct TPictureFormat {
     // row recognises still goes to this row, whose reason says more than
     // Qt's would. nullptr: none.
     const char* fallbackExtension;
+    // The MIME type whose name patterns ("*.tif") tell its files, for the
+    // Open dialog and the window's folder walk, where Qt's readers' types
+    // may not name them (Qt reads TIFF only through a plugin). nullptr:
+    // Qt's readers' types name its files already.
+    const char* mimeType = nullptr;
 };
 
 // How many of a file's first bytes FormatOf needs to tell every format: an

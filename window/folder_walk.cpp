@@ -32,6 +32,9 @@ QString WhyNotListed(const QString& folder) {
     return {};
 }
 
+// The full path of name in folder, spelled as the shown file's path is.
+QString PathIn(const QString& folder, const QString& name) { return QFileInfo(QDir(folder).filePath(name)).absoluteFilePath(); }
+
 }  // namespace
 
 TFolderWalk::TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureArea* area, QWidget* window)
@@ -41,12 +44,15 @@ TFolderWalk::TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureAr
       window_(window),
       next_(MakeAction(tr("Next picture in folder"), Qt::Key_PageDown, window)),
       previous_(MakeAction(tr("Previous picture in folder"), Qt::Key_PageUp, window)),
+      page_(new QAction(window)),
       note_(new TPassingNote(area, window)) {
     connect(next_, &QAction::triggered, this, &TFolderWalk::Next);
     connect(previous_, &QAction::triggered, this, &TFolderWalk::Previous);
     // No menu bar: the keys work anywhere in the window, the menu is the picture's own.
     window->addActions({next_, previous_});
-    area->View()->addActions({next_, previous_});
+    page_->setEnabled(false);  // it names, it does nothing
+    page_->setVisible(false);
+    area->View()->addActions({next_, previous_, page_});
     connect(pictures, &TPictureCommands::pictureShown, this, &TFolderWalk::Follow);
     connect(work, &TLongWork::busyChanged, this, &TFolderWalk::SetEnabled);
     SetEnabled();
@@ -57,6 +63,7 @@ void TFolderWalk::Previous() { Step(false); }
 
 void TFolderWalk::Step(bool forward) {
     if (work_->Busy() || folder_.isEmpty()) return;
+    if (StepPage(forward)) return;
     const QString why = WhyNotListed(folder_);
     if (!why.isEmpty()) {
         auto* box = new QMessageBox(QMessageBox::Warning, tr("Cannot list the folder"),
@@ -66,23 +73,46 @@ void TFolderWalk::Step(bool forward) {
         return;
     }
     const QString current = QFileInfo(pictures_->ShownFile()).fileName();
-    const QString name = NameBeside(PicturesInFolder(folder_, ReadablePatterns()), current, forward, unread_);
+    const QStringList names = PicturesInFolder(folder_, ReadablePatterns());
+    QSet<QString> passedOver;
+    for (const QString& name : names)
+        if (unread_.contains(PathIn(folder_, name))) passedOver.insert(name);
+    const QString name = NameBeside(names, current, forward, passedOver);
     if (name.isEmpty()) {
         note_->Show(forward ? tr("Last picture in the folder") : tr("First picture in the folder"));
         return;
     }
-    const QString folder = folder_;
-    pictures_->OpenNoting(QDir(folder_).filePath(name), [this, folder, name] {
-        if (folder == folder_) unread_.insert(name);  // reported once; the next step goes beyond it
+    // Going back, a document is entered at its end, as if its pages were files.
+    const QString path = PathIn(folder_, name);
+    pictures_->OpenPage(path, forward ? 1 : TPictureCommands::kLastPage, [this, path] {
+        if (QFileInfo(path).absolutePath() == folder_) unread_.insert(path);  // reported once; the next step goes beyond it
     });
+}
+
+bool TFolderWalk::StepPage(bool forward) {
+    const int pages = pictures_->PageCount();
+    int page = pictures_->ShownPage();
+    do page += forward ? 1 : -1;
+    while (page >= 1 && page <= pages && unreadPages_.contains(page));
+    if (page < 1 || page > pages) return false;
+    const QString file = pictures_->ShownFile();
+    pictures_->OpenPage(file, page, [this, file, page] {
+        if (file == pictures_->ShownFile()) unreadPages_.insert(page);  // as a file that cannot be read
+    });
+    return true;
 }
 
 void TFolderWalk::Follow() {
     const QString file = pictures_->ShownFile();
     const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     if (folder != folder_) unread_.clear();  // another folder, or none
+    if (file != shownFile_) unreadPages_.clear();
     folder_ = folder;
-    if (!file.isEmpty()) unread_.remove(QFileInfo(file).fileName());  // read after all
+    shownFile_ = file;
+    if (!file.isEmpty()) unread_.remove(file);  // read after all
+    unreadPages_.remove(pictures_->ShownPage());
+    page_->setText(tr("Page %1 of %2").arg(pictures_->ShownPage()).arg(pictures_->PageCount()));
+    page_->setVisible(pictures_->PageCount() > 1);
     SetEnabled();
 }
 

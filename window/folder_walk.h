@@ -14,6 +14,11 @@ class TPictureCommands;
 // Next and previous picture of the shown picture's folder, as image viewers
 // step through a folder: Ctrl+PageDown and Ctrl+PageUp anywhere in the
 // window (the lists have no use for them), and the picture's context menu.
+// A document's pages come before the folder's next file: a step goes to the
+// next page, and from the last page to the next file (at its first page);
+// back, from the first page to the file before, at its last page. A page
+// that cannot be read is passed over like a file; a document that cannot
+// be read where it is entered is passed over whole.
 // The pictures are those the Open dialog's "All pictures" shows there, in
 // the byte order of their names (PicturesInFolder), listed afresh at each
 // step. Each opens as Open opens a picture: as long work, with Cancel, and a
@@ -42,9 +47,14 @@ public:
     QAction* PreviousAction() const { return previous_; }
     // Where the walk says it is at an end.
     TPassingNote* Note() const { return note_; }
+    // The picture's context menu's entry that names the page shown ("Page 3
+    // of 12"), inert, there only for a document of several pages: the
+    // title says it too, until a search puts its time there.
+    QAction* PageAction() const { return page_; }
 
 private:
     void Step(bool forward);
+    bool StepPage(bool forward);  // false: no page of the shown file that way
     void Follow();  // a picture was shown, by a step or otherwise
     void SetEnabled();
 
@@ -53,7 +63,13 @@ private:
     QWidget* window_;
     QAction* next_;
     QAction* previous_;
+    QAction* page_;
     TPassingNote* note_;
-    QString folder_;       // the shown picture's folder; empty: none
-    QSet<QString> unread_;  // names in folder_ that could not be read, passed over
+    QString folder_;        // the shown picture's folder; empty: none
+    // The files of folder_ that could not be read, passed over: by their
+    // full paths, so that a name passed over says nothing of another
+    // folder's file of that name.
+    QSet<QString> unread_;
+    QString shownFile_;       // the shown picture's file; empty: none
+    QSet<int> unreadPages_;   // pages of shownFile_ that could not be read, passed over
 };

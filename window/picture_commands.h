@@ -40,6 +40,11 @@ public:
     // As Open; once a failure has been shown, failed runs too (not after a
     // cancel, which leaves everything as it was).
     bool OpenNoting(const QString& path, std::function<void()> failed);
+    // As OpenNoting, for page page of a document (counted from 1, as
+    // viewers count; kLastPage: its last). A picture that is no document
+    // has one page.
+    static constexpr int kLastPage = -1;
+    bool OpenPage(const QString& path, int page, std::function<void()> failed);
     bool Save(const QString& path);
     void ShowBuiltIn();
     // As Open, for a window that has just appeared, of the picture named on
@@ -51,6 +56,10 @@ public:
     // The shown picture's file, as an absolute path; empty for the built-in
     // picture and standard input.
     const QString& ShownFile() const { return file_; }
+    // Which page of its file is shown, of how many (1 of 1 for a picture
+    // that is no document, and for the built-in picture).
+    int ShownPage() const { return page_; }
+    int PageCount() const { return pages_; }
 
     QAction* OpenAction() const { return open_; }
     QAction* SaveAction() const { return save_; }
@@ -58,7 +67,9 @@ public:
 
 signals:
     // A picture is in the view in place of the one before, whole, at 1:1:
-    // one opened (titled with its file's name) or the built-in one ("Form1").
+    // one opened (titled with its file's name, and for a page of a document
+    // of several, which: "scan.tif (page 3 of 12)") or the built-in one
+    // ("Form1").
     void pictureShown(const QString& title);
 
 protected:
@@ -67,7 +78,8 @@ protected:
 private:
     // At start the window is new: the name may be "-" (standard input), and
     // the reading returns at once.
-    bool StartOpening(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed, bool atStart);
+    bool StartOpening(const QString& path, int page, std::function<void()> shown, std::function<void(const QString&)> failed,
+                      bool atStart);
     void AskToOpen();
     void AskToSave();
     void ShowError(const QString& what, const QString& path, const QString& reason);
@@ -81,4 +93,6 @@ private:
     QAction* builtIn_;
     int blackBelow_ = 1;
     QString file_;  // the shown picture's file; its folder is where the dialogs start
+    int page_ = 1;
+    int pages_ = 1;
 };

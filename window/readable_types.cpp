@@ -3,9 +3,14 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 
+#include "formats/picture_formats.h"
+
 QStringList ReadableMimeTypes() {
     QStringList types;
     for (const QByteArray& type : QImageReader::supportedMimeTypes()) types << QString::fromLatin1(type);
+    // The formats the program decodes itself, whether or not Qt has a reader for them.
+    for (const TPictureFormat* format : PictureFormats())
+        if (format->mimeType && !types.contains(QLatin1String(format->mimeType))) types << QString::fromLatin1(format->mimeType);
     types.sort();
     return types;
 }

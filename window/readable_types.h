@@ -4,7 +4,8 @@
 
 // The picture types the program reads, as the Open dialog offers them and as
 // the folder's next and previous pictures are chosen: Qt's readers' MIME
-// types, which include every type the program decodes itself.
+// types and those of the formats the program decodes itself (TIFF, which
+// Qt reads only through a plugin).
 
 // The MIME types, sorted.
 QStringList ReadableMimeTypes();

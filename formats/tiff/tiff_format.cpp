@@ -28,4 +28,4 @@ TPixelSurface DecodeTiff(TByteSource& source, const TDecodeLimits& limits) {
 
 }  // namespace
 
-extern const TPictureFormat kTiffFormat{"TIFF", LooksLikeTiff, DecodeTiff, nullptr, "tif"};
+extern const TPictureFormat kTiffFormat{"TIFF", LooksLikeTiff, DecodeTiff, nullptr, "tif", "image/tiff"};

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 #include "formats/bitmap_codec.h"
 #include "formats/built_in_picture.h"
@@ -157,6 +158,41 @@ private slots:
             QCOMPARE(form_->Image1->Picture().Width(), step.width);
         }
         QCOMPARE(::unlink(latin1.constData()), 0);  // QTemporaryDir would find it by a decoded name, and miss
+    }
+
+    // A file passed over is that file, not its name: another folder's
+    // b.png is shown in its turn, after this folder's b.png was damaged.
+    void passesOverTheDamagedFileNotItsName() {
+        QTemporaryDir first, second;
+        Write(QDir(first.path()).filePath("b.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));  // cut short
+        for (const auto& [dir, width] : {std::pair{&first, 50}, std::pair{&second, 51}})
+            WritePicture(QDir(dir->path()).filePath("a.png"), width, "PNG");
+        WritePicture(QDir(first.path()).filePath("c.png"), 70, "PNG");
+        WritePicture(QDir(second.path()).filePath("b.png"), 61, "PNG");
+
+        QVERIFY(form_->Pictures->Open(QDir(first.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        const struct {
+            QString said;  // the start of a failure's message, or nothing
+            QString title;
+            int width;
+        } steps[] = {{QDir::toNativeSeparators(QDir(first.path()).filePath("b.png")) + ": ", "a.png", 50}, {"", "c.png", 70}};
+        for (const auto& step : steps) {
+            QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+            QVERIFY(WorkEnded(*form_));
+            const QString message = form_->findChild<QMessageBox*>() ? TakeMessage(*form_) : QString();
+            QVERIFY2(step.said.isEmpty() ? message.isEmpty() : message.startsWith(step.said), qPrintable(message));
+            QCOMPARE(form_->windowTitle(), step.title);
+            QCOMPARE(form_->Image1->Picture().Width(), step.width);
+        }
+
+        QVERIFY(form_->Pictures->Open(QDir(second.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(!form_->findChild<QMessageBox*>());
+        QCOMPARE(form_->windowTitle(), QString("b.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), 61);
     }
 
     // Without a file there is no folder: the commands are disabled and the

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -117,6 +118,33 @@ private slots:
 
         QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
+    }
+
+    // A search whose lines come in several slices is still one step of the
+    // list's undo: one Ctrl+Z takes back all its lines, the next the search
+    // before, and what the user typed before them stays.
+    void oneUndoTakesBackAWholeSearch() {
+        form_->Memo2->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
+        form_->Memo2->moveCursor(QTextCursor::End);
+        QTest::keyClick(form_->Memo2, Qt::Key_Return);
+        QTest::keyClicks(form_->Memo2, "1,1");
+        QStringList texts{form_->Memo2->toPlainText()};
+        // Black pictures of these sides: about 2,500 squares, then 2,900 more.
+        for (int side : {150, 220}) {
+            form_->ShowPicture(TPixelSurface(side, side, kBlack), "dark");
+            const QStringList expected = DirectSearch(*form_);
+            QVERIFY(ClickAndWait(*form_, form_->Button2));
+            QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
+            QVERIFY(expected.size() - 1 - texts.back().count('\n') > 2000);  // lines added
+            texts << form_->Memo2->toPlainText();
+        }
+        form_->Memo2->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
+        for (int undone = 1; undone <= 2; ++undone) {
+            QTest::keySequence(form_->Memo2, QKeySequence::Undo);
+            QCOMPARE(form_->Memo2->toPlainText(), texts[texts.size() - 1 - undone]);
+        }
     }
 
 private:

@@ -303,7 +303,8 @@ private slots:
                 auto* menu = qobject_cast<QMenu*>(w);
                 if (!menu || !menu->isVisible()) continue;
                 poll.stop();
-                for (QAction* action : menu->actions()) items << action->text();
+                for (QAction* action : menu->actions())
+                    if (action->isVisible()) items << action->text();  // what the menu shows
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(2)).center());
             }
         });
