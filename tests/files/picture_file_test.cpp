@@ -20,7 +20,7 @@
 #include "core/picture/user_error.h"
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
 #include "files/save_formats.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "window/memo.h"
 #include "window/picture_commands.h"
 #include "window/window_start.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
 namespace {
