@@ -11,53 +11,25 @@
 #include <vector>
 
 #include "core/picture/user_error.h"
+#include "files/file_descriptor.h"
 #include "files/file_name_bytes.h"
 #include "files/folder_names.h"
 #include "files/picture_input.h"
 
 namespace {
 
-// Closes a descriptor this file opened, on every way out.
-class TOwnedFd {
-public:
-    explicit TOwnedFd(int fd) : fd_(fd) {}
-    ~TOwnedFd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    TOwnedFd(const TOwnedFd&) = delete;
-    TOwnedFd& operator=(const TOwnedFd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string ErrnoText() { return std::strerror(errno); }
 
 QByteArray ReadAll(int fd) {
-    QByteArray bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw TUserError(ErrnoText());
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxListBytes)
-            throw TUserError("more than " + std::to_string(kMaxListBytes) + " bytes, too long for a list of names");
-        bytes.append(buffer, got);
-    }
-    return bytes;
+    return ReadAllUpTo(fd, kMaxListBytes, "more than " + std::to_string(kMaxListBytes) + " bytes, too long for a list of names");
 }
 
 bool CanList(const QByteArray& folder) { return access(folder.constData(), R_OK | X_OK) == 0; }
 
 void AddBeneath(const QString& folder, QStringList& names) {
     // The names as bytes (Qt would make those that are no UTF-8 U+FFFD,
-    // naming files that do not exist), in byte order, not the locale's: the
-    // same tree gives the same order on every machine.
-    std::vector<QByteArray> entries;
-    for (const QString& name : FolderNames(folder)) entries.push_back(FileNameBytes(name));
-    std::sort(entries.begin(), entries.end());
+    // naming files that do not exist), in byte order.
+    const std::vector<QByteArray> entries = SortedFolderNames(folder);
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray& entry : entries) {
         const QString path = prefix + FileNameFromBytes(entry);
@@ -95,14 +67,12 @@ QStringList NamesInList(const QByteArray& bytes, bool nul) {
 QByteArray ReadList(const QString& file) {
     if (file == "-") return ReadAll(STDIN_FILENO);
     // Not blocking while opening: a FIFO with no writer would wait for one.
-    const TOwnedFd fd(open(FileNameBytes(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const TFileDescriptor fd(open(FileNameBytes(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) throw TUserError(errno == ENOENT ? std::string("no such file") : ErrnoText());
     struct stat info {};
     if (fstat(fd.Get(), &info) != 0) throw TUserError(ErrnoText());
     if (S_ISDIR(info.st_mode)) throw TUserError("it is a folder, not a list of names");
     if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) throw TUserError("not a regular file, a pipe or a FIFO");
-    if (S_ISREG(info.st_mode) && info.st_size > kMaxListBytes)
-        throw TUserError("more than " + std::to_string(kMaxListBytes) + " bytes, too long for a list of names");
     // Blocking again, so that a writer that pauses does not end the list
     // early; a FIFO that nobody has opened for writing still reads as empty.
     if (S_ISFIFO(info.st_mode)) fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);

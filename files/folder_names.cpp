@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 
 #include "files/file_name_bytes.h"
 
@@ -16,6 +17,13 @@ QStringList FolderNames(const QString& folder) {
         if (name != "." && name != "..") names << FileNameFromBytes(name);
     }
     closedir(dir);
+    return names;
+}
+
+std::vector<QByteArray> SortedFolderNames(const QString& folder) {
+    std::vector<QByteArray> names;
+    for (const QString& name : FolderNames(folder)) names.push_back(FileNameBytes(name));
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The names in folder, every byte kept (see file_name_bytes.h), "." and ".."
 // left out, in no order. Empty for a folder that cannot be listed.
 QStringList FolderNames(const QString& folder);
+
+// The names in folder as FolderNames gives them, as bytes, in the order of
+// their bytes rather than the locale's: the same folder gives the same order
+// on every machine, and --recursive and the window's folder walk take a
+// folder's files in the same order.
+std::vector<QByteArray> SortedFolderNames(const QString& folder);
 
 // The file that path names on disk. Qt's file dialog lists a name that is
 // no UTF-8 decoded, its odd bytes made U+FFFD, and gives that back: no such

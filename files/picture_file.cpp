@@ -20,10 +20,10 @@
 #include "core/picture/over_white.h"
 #include "core/picture/user_error.h"
 #include "files/file_name_bytes.h"
+#include "files/regular_file.h"
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
 #include "formats/picture_formats.h"
-#include "formats/regular_file.h"
 
 namespace {
 
@@ -110,9 +110,7 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
 TPixelSurface ReadPictureFile(const QString& path, TWorkProgress* progress) {
     TRegularFile file(FileNameBytes(path).toStdString());
     std::uint8_t head[kFormatHeadBytes] = {};
-    ssize_t got = 0;
-    do got = ::pread(file.Descriptor(), head, sizeof head, 0);
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadDescriptor(file.Descriptor(), head, sizeof head, 0);
     if (got < 0) throw TUserError(std::strerror(errno));
     const TPictureFormat* format = FormatOf({head, static_cast<std::size_t>(got)}, QFileInfo(path).suffix().toStdString());
     const TDecodeLimits limits{.maxPixels = kMaxPicturePixels, .progress = progress};
