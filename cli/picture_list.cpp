@@ -11,43 +11,18 @@
 #include <vector>
 
 #include "core/picture/user_error.h"
+#include "files/file_descriptor.h"
 #include "files/file_name_bytes.h"
 #include "files/folder_names.h"
 #include "files/picture_input.h"
-#include "formats/file_kind.h"
+#include "files/file_kind.h"
 
 namespace {
-
-// Closes a descriptor this file opened, on every way out.
-class TOwnedFd {
-public:
-    explicit TOwnedFd(int fd) : fd_(fd) {}
-    ~TOwnedFd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    TOwnedFd(const TOwnedFd&) = delete;
-    TOwnedFd& operator=(const TOwnedFd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string ErrnoText() { return std::strerror(errno); }
 
 QByteArray ReadAll(int fd) {
-    QByteArray bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw TUserError(ErrnoText());
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxListBytes)
-            throw TUserError("more than " + std::to_string(kMaxListBytes) + " bytes, too long for a list of names");
-        bytes.append(buffer, got);
-    }
-    return bytes;
+    return ReadAllUpTo(fd, kMaxListBytes, "more than " + std::to_string(kMaxListBytes) + " bytes, too long for a list of names");
 }
 
 void AddBeneath(const QString& folder, QStringList& names);
@@ -66,11 +41,8 @@ void AddFolder(const QString& folder, QStringList& names) {
 // Throws TUserError, having added nothing, when folder cannot be listed.
 void AddBeneath(const QString& folder, QStringList& names) {
     // The names as bytes (Qt would make those that are no UTF-8 U+FFFD,
-    // naming files that do not exist), in byte order, not the locale's: the
-    // same tree gives the same order on every machine.
-    std::vector<QByteArray> entries;
-    for (const QString& name : ListedFolderNames(folder)) entries.push_back(FileNameBytes(name));
-    std::sort(entries.begin(), entries.end());
+    // naming files that do not exist), in byte order.
+    const std::vector<QByteArray> entries = SortedFolderNames(folder);
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray& entry : entries) {
         const QString path = prefix + FileNameFromBytes(entry);
@@ -125,7 +97,7 @@ QStringList NamesInList(const QByteArray& bytes, bool nul) {
 QByteArray ReadList(const QString& file) {
     if (file == "-") return ReadAll(STDIN_FILENO);
     // Not blocking while opening: a FIFO with no writer would wait for one.
-    const TOwnedFd fd(open(FileNameBytes(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const TFileDescriptor fd(open(FileNameBytes(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) throw TUserError(errno == ENOENT ? std::string("no such file") : ErrnoText());
     struct stat info {};
     if (fstat(fd.Get(), &info) != 0) throw TUserError(ErrnoText());

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "core/picture/user_error.h"
+#include "files/file_kind.h"
 #include "files/file_name_bytes.h"
 #include "files/saving_file_cleanup.h"
-#include "formats/file_kind.h"
 
 namespace {
 

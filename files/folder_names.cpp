@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +33,13 @@ QStringList ListedFolderNames(const QString& folder) {
     const int error = errno;
     closedir(dir);
     if (error != 0) throw TUserError(std::strerror(error));
+    return names;
+}
+
+std::vector<QByteArray> SortedFolderNames(const QString& folder) {
+    std::vector<QByteArray> names;
+    for (const QString& name : ListedFolderNames(folder)) names.push_back(FileNameBytes(name));
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "formats/picture_formats.h"
-#include "formats/regular_file.h"
+#include "files/regular_file.h"
 
 // The row of the table of picture formats for the file opened as file from
 // path: by its first bytes, else by path's extension (FormatOf); nullptr

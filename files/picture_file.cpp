@@ -22,7 +22,6 @@
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
 #include "formats/picture_formats.h"
-#include "formats/regular_file.h"
 
 namespace {
 

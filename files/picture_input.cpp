@@ -10,11 +10,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/picture/user_error.h"
+#include "files/file_descriptor.h"
+#include "files/file_kind.h"
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
-#include "formats/file_kind.h"
 #include "formats/picture_formats.h"
 
 namespace {
@@ -35,15 +37,9 @@ struct stat InputKind(int fd, std::int64_t limit) {
 
 // Reads into buffer until it is full or the input ends; how many it read.
 std::size_t ReadUpTo(int fd, std::uint8_t* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t got = read(fd, buffer + total, size - total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw TUserError(errno == EBADF ? "standard input is closed" : std::strerror(errno));
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-    }
-    return total;
+    const ssize_t got = ReadDescriptor(fd, buffer, size);
+    if (got < 0) throw TUserError(errno == EBADF ? "standard input is closed" : std::strerror(errno));
+    return static_cast<std::size_t>(got);
 }
 
 // Standard input for a decoder of the program's own: its first bytes,
@@ -83,34 +79,13 @@ private:
 };
 
 // The rest of fd after the bytes already read, all of it.
-QByteArray ReadRestOf(int fd, std::int64_t limit, const struct stat& info, QByteArray bytes) {
-    const bool regular = S_ISREG(info.st_mode);
+QByteArray ReadRestOf(int fd, std::int64_t limit, QByteArray bytes) {
     try {
-        // A file says its size; a pipe grows the buffer as bytes come, never
-        // past the limit and one more byte that shows it was passed.
-        qsizetype capacity = regular ? static_cast<qsizetype>(info.st_size) + 1 : std::max(bytes.size() * 2, qsizetype{1} << 16);
-        qsizetype size = bytes.size();
-        capacity = std::max(capacity, size + 1);
-        bytes.resize(capacity);
-        for (;;) {
-            if (size == capacity) {
-                if (capacity > limit) throw TUserError(TooLarge(limit));
-                capacity = static_cast<qsizetype>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(capacity), limit + 1));
-                bytes.resize(capacity);
-            }
-            const ssize_t got = read(fd, bytes.data() + size, static_cast<std::size_t>(capacity - size));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw TUserError(errno == EBADF ? "standard input is closed" : std::strerror(errno));
-            if (got == 0) break;
-            size += got;
-        }
-        if (size > limit) throw TUserError(TooLarge(limit));
-        if (size == 0) throw TUserError("standard input is empty");
-        bytes.resize(size);
-        bytes.squeeze();
+        bytes = ReadAllUpTo(fd, limit, TooLarge(limit), std::move(bytes));
     } catch (const std::bad_alloc&) {
         throw TUserError("not enough memory to hold the picture");
     }
+    if (bytes.isEmpty()) throw TUserError("standard input is empty");
     return bytes;
 }
 
@@ -125,7 +100,7 @@ TPixelSurface ReadInputPicture(int fd, std::int64_t limit) {
     const std::span<const std::uint8_t> first(head, got);
     const TPictureFormat* format = FormatOf(first);
     if (!format || !format->decode)
-        return DecodePicture(ReadRestOf(fd, limit, info, QByteArray(reinterpret_cast<const char*>(head), static_cast<qsizetype>(got))));
+        return DecodePicture(ReadRestOf(fd, limit, QByteArray(reinterpret_cast<const char*>(head), static_cast<qsizetype>(got))));
     std::optional<std::uint64_t> size;
     if (S_ISREG(info.st_mode)) {
         // From where the input stood when the program started, not its start.
@@ -142,7 +117,10 @@ TPixelSurface ReadInputPicture(int fd, std::int64_t limit) {
 
 }  // namespace
 
-QByteArray ReadAllOf(int fd, std::int64_t limit) { return ReadRestOf(fd, limit, InputKind(fd, limit), {}); }
+QByteArray ReadAllOf(int fd, std::int64_t limit) {
+    InputKind(fd, limit);
+    return ReadRestOf(fd, limit, {});
+}
 
 TPixelSurface ReadNamedPicture(const QString& name, TWorkProgress* progress) {
     if (name == "-") return ReadInputPicture(STDIN_FILENO, kMaxInputBytes);

@@ -15,7 +15,7 @@
 #include "core/picture/pixel_surface.h"
 #include "core/picture/work_progress.h"
 #include "formats/page_error.h"
-#include "formats/regular_file.h"
+#include "files/regular_file.h"
 
 class TDocumentWalk;
 class TFileSource;

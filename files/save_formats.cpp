@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "formats/bitmap_codec.h"
-#include "formats/png_encoder.h"
+#include "formats/bitmap/bitmap_codec.h"
+#include "formats/png/png_encoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <span>
 
 #include "core/picture/pixel_surface.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 
 // The bytes of resources/picture.bmp, embedded at build time.
 extern const std::span<const std::uint8_t> kBuiltInPictureFile;

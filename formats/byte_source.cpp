@@ -25,38 +25,42 @@ std::size_t TMemorySource::Read(void* buffer, std::size_t size) {
     return count;
 }
 
-std::size_t TFileSource::Read(void* buffer, std::size_t size) {
+ssize_t ReadDescriptor(int fd, void* buffer, std::size_t size, std::optional<std::uint64_t> offset) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t n = ::read(descriptor_, out + total, size - total);
+        const ssize_t n = offset ? ::pread(fd, out + total, size - total, static_cast<off_t>(*offset + total))
+                                 : ::read(fd, out + total, size - total);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw TUserError(std::string("reading failed: ") + std::strerror(errno));
+            return -1;
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
     }
+    return static_cast<ssize_t>(total);
+}
+
+namespace {
+
+std::size_t ReadOrThrow(int fd, void* buffer, std::size_t size, std::optional<std::uint64_t> offset) {
+    const ssize_t got = ReadDescriptor(fd, buffer, size, offset);
+    if (got < 0) throw TUserError(std::string("reading failed: ") + std::strerror(errno));
+    return static_cast<std::size_t>(got);
+}
+
+}  // namespace
+
+std::size_t TFileSource::Read(void* buffer, std::size_t size) {
+    const std::size_t total = ReadOrThrow(descriptor_, buffer, size, std::nullopt);
     read_ += total;
     return total;
 }
 
 std::optional<std::size_t> TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    std::size_t total = 0;
     // Past the size told at the start is the end, even if the file has grown.
     if (offset >= size_) return 0;
-    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
-    while (total < size) {
-        const ssize_t n = ::pread(descriptor_, out + total, size - total, static_cast<off_t>(offset + total));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw TUserError(std::string("reading failed: ") + std::strerror(errno));
-        }
-        if (n == 0) break;
-        total += static_cast<std::size_t>(n);
-    }
-    return total;
+    return ReadOrThrow(descriptor_, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)), offset);
 }
 
 std::size_t TBufferedReader::Read(void* buffer, std::size_t size) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,6 +48,14 @@ private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };
+
+// Reads fd into buffer until size bytes or its end: from the descriptor's
+// offset, or from offset when given, leaving the descriptor's own alone. A
+// read that a signal interrupts is taken up again. Returns how many bytes it
+// read, or -1 with errno set when reading fails. Every reader of a
+// descriptor reads through this, the decoders' sources here and files/'s
+// readers above them (which own opening files and reading them whole).
+ssize_t ReadDescriptor(int fd, void* buffer, std::size_t size, std::optional<std::uint64_t> offset = std::nullopt);
 
 // An open file descriptor, read from its current offset; size is the file's
 // size as it was when opened (a file that shrinks since just ends early).

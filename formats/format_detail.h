@@ -29,5 +29,5 @@ constexpr bool IsSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\
 constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The bitmaps that DecodeBitmap reads, from source a strip of rows at a
-// time (bitmap_format.cpp).
+// time (bitmap/bitmap_format.cpp).
 TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limits);

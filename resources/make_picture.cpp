@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/picture/pixel_surface.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 
 namespace {
 

@@ -151,7 +151,7 @@ void TForm1::Button2Click() {
 void TForm1::PlaceSquares(int n) {
     if (n <= 0 || Work->Busy()) return;
     Work->Start(tr("Placing squares…"),
-                PlacingJob(Image1->Picture().Width(), Image1->Picture().Height(), n, *generator_,
+                PlacingJob(Image1->Picture().Width(), Image1->Picture().Height(), n, generator_,
                            [this](const std::vector<TCorner>& corners) {
                                for (const TCorner& c : corners) {
                                    PaintSquare(Image1->Picture(), c);

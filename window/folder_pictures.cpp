@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/file_name_bytes.h"
+#include "core/picture/user_error.h"
 #include "files/folder_names.h"
 
 namespace {
@@ -26,12 +27,19 @@ QStringList PicturesInFolder(const QString& folder, const QStringList& patterns)
     for (const QString& pattern : patterns)
         matchers.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+    std::vector<QByteArray> names;
+    try {
+        names = SortedFolderNames(folder);
+    } catch (const TUserError&) {
+        return {};  // a folder that cannot be listed shows no pictures
+    }
     QStringList found;
-    for (const QString& name : FolderNames(folder)) {
-        if (name.startsWith('.')) continue;  // hidden
+    for (const QByteArray& bytes : names) {
+        if (bytes.startsWith('.')) continue;  // hidden
+        const QString name = FileNameFromBytes(bytes);
         // Matched as Qt decodes it: a byte held as a lone surrogate is no
         // valid text to a regular expression, which then matches nothing.
-        const QString text = QFile::decodeName(FileNameBytes(name));
+        const QString text = QFile::decodeName(bytes);
         if (std::none_of(matchers.begin(), matchers.end(), [&](const QRegularExpression& m) { return m.match(text).hasMatch(); }))
             continue;
         // Files and links to files: a FIFO, a device, a socket or a link to
@@ -39,14 +47,7 @@ QStringList PicturesInFolder(const QString& folder, const QStringList& patterns)
         struct stat info;
         if (stat(FileNameBytes(prefix + name).constData(), &info) == 0 && S_ISREG(info.st_mode)) found << name;
     }
-    std::vector<std::pair<QByteArray, QString>> sorted;
-    sorted.reserve(static_cast<std::size_t>(found.size()));
-    for (const QString& name : found) sorted.emplace_back(SortKey(name), name);
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList names;
-    names.reserve(found.size());
-    for (const auto& entry : sorted) names << entry.second;
-    return names;
+    return found;
 }
 
 QString NameBeside(const QStringList& names, const QString& current, bool forward, const QSet<QString>& skip) {

@@ -36,17 +36,21 @@ TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findL
     };
 }
 
-TLongWork::TJob PlacingJob(int width, int height, int n, TRandomSource& generator, TCornersDrawn drawn) {
-    return [width, height, n, &generator, drawn = std::move(drawn)](TWorkProgress& progress) -> TLongWork::TApply {
+TLongWork::TJob PlacingJob(int width, int height, int n, std::unique_ptr<TRandomSource>& generator, TCornersDrawn drawn) {
+    std::shared_ptr<TRandomSource> copy = generator->Copy();
+    return [width, height, n, &generator, copy, drawn = std::move(drawn)](TWorkProgress& progress) -> TLongWork::TApply {
         constexpr int kPerReport = 4096;
         auto corners = std::make_shared<std::vector<TCorner>>();
         ReportTotal(&progress, static_cast<std::uint64_t>(n));
         for (int i = 0; i < n; ++i) {
             if (i % kPerReport == 0) progress.SetDone(static_cast<std::uint64_t>(i));
-            const std::optional<TCorner> corner = DrawSquareCorner(width, height, generator);
+            const std::optional<TCorner> corner = DrawSquareCorner(width, height, *copy);
             if (!corner) break;  // no room on so small a picture
             corners->push_back(*corner);
         }
-        return [drawn, corners] { drawn(*corners); };
+        return [&generator, copy, drawn, corners] {
+            generator = copy->Copy();  // the draws are taken only with the squares
+            drawn(*corners);
+        };
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,10 @@ TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findL
 
 // Draws the corners of n squares for a picture of width x height as
 // PlaceRandomSquare would, in order, and hands them to drawn; fewer (none)
-// when the picture has no room for a square.
-// REQUIRES: generator stays alive and unused by others while the job runs.
+// when the picture has no room for a square. The job draws from a copy of
+// generator, taken now, which replaces generator when the squares apply:
+// cancelled, the placing leaves generator as it was, so that the squares
+// placed next are the ones a seed promises.
+// REQUIRES: generator outlives the work and is not replaced meanwhile.
 using TCornersDrawn = std::function<void(const std::vector<TCorner>& corners)>;
-TLongWork::TJob PlacingJob(int width, int height, int n, TRandomSource& generator, TCornersDrawn drawn);
+TLongWork::TJob PlacingJob(int width, int height, int n, std::unique_ptr<TRandomSource>& generator, TCornersDrawn drawn);

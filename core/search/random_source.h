@@ -13,6 +13,9 @@ public:
     // An integer drawn uniformly from 0 ... range - 1.
     // REQUIRES: range >= 1.
     virtual int Draw(int range) = 0;
+    // A generator that draws what this one would draw next, on its own: work
+    // that may be cancelled draws from a copy and keeps it only when it applies.
+    virtual std::unique_ptr<TRandomSource> Copy() const = 0;
 };
 
 // A generator whose every draw is defined here, bit for bit: the same seed
@@ -23,6 +26,7 @@ public:
 class TSeededRandomSource final : public TRandomSource {
 public:
     explicit TSeededRandomSource(std::uint64_t seed) : state_(seed) {}
+    std::unique_ptr<TRandomSource> Copy() const override { return std::make_unique<TSeededRandomSource>(*this); }
     int Draw(int range) override {
         const std::uint64_t n = static_cast<std::uint64_t>(range);
         const std::uint64_t limit = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 32) % n;  // a multiple of n
@@ -48,6 +52,7 @@ private:
 class TStdRandomSource final : public TRandomSource {
 public:
     explicit TStdRandomSource(std::uint32_t seed) : engine_(seed) {}
+    std::unique_ptr<TRandomSource> Copy() const override { return std::make_unique<TStdRandomSource>(*this); }
     int Draw(int range) override { return std::uniform_int_distribution<int>(0, range - 1)(engine_); }
 
 private:

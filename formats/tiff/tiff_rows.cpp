@@ -5,7 +5,7 @@
 
 #include "core/picture/over_white.h"
 #include "core/picture/pixel_surface.h"
-#include "formats/png_row_colours.h"
+#include "formats/png/png_row_colours.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "window/memo.h"
 #include "window/picture_commands.h"
 #include "files/picture_file.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
 namespace {

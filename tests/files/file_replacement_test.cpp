@@ -111,6 +111,11 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
+// What WriteNewFile writes: bytes held whole, as ReplaceFile takes them.
+TFileContent Holding(const QByteArray& bytes) {
+    return [bytes](int fd) { WriteAllTo(fd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))); };
+}
+
 }  // namespace
 
 class FileReplacementTest : public QObject {
@@ -152,7 +157,7 @@ private slots:
         injectedLinkError = linkFailure;
         injectedHardLinkError = linkFailure == EPERM ? EPERM : 0;
         recording = true;
-        if (newFile) QCOMPARE(WriteNewFile(path, bytes, {}), path);
+        if (newFile) QCOMPARE(WriteNewFile(path, Holding(bytes), {}), path);
         else ReplaceFile(path, bytes, unnamedFirst);
         recording = false;
         injectedLinkError = injectedHardLinkError = 0;
@@ -343,7 +348,7 @@ private slots:
         injectedLinkError = linkFailure;
         injectedHardLinkError = linkFailure == EPERM ? EPERM : 0;
         recording = true;
-        const QString written = WriteNewFile(dir.filePath("page.png"), "new contents", next);
+        const QString written = WriteNewFile(dir.filePath("page.png"), Holding("new contents"), next);
         recording = false;
         injectedLinkError = injectedHardLinkError = 0;
         QCOMPARE(written, dir.filePath("page-3.png"));
@@ -378,7 +383,7 @@ private slots:
         injectedLinkError = linkFailure;
         recording = true;
         try {
-            if (newFile) WriteNewFile(path, "new contents", {});
+            if (newFile) WriteNewFile(path, Holding("new contents"), {});
             else ReplaceFile(path, "new contents", unnamedFirst);
         } catch (const TUserError& e) {
             QFAIL(e.what());

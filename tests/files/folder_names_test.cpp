@@ -37,6 +37,18 @@ private slots:
         QVERIFY(FolderNames(dir.filePath("none")).isEmpty());
     }
 
+    // In the order of the bytes, whatever the locale and the file system
+    // say: capitals before small letters, a name that is no UTF-8 by its
+    // bytes, and nothing for a folder that is not there.
+    void sortsTheNamesByTheirBytes() {
+        QTemporaryDir dir;
+        for (const char* name : {"b.png", "caf\xe9.png", "\xc3\xa9t\xc3\xa9.png", "a.png", "Z.png", "cafe.png", "B.png"}) Touch(dir, name);
+        QStringList names;
+        for (const QByteArray& name : SortedFolderNames(dir.path())) names << QString::fromLatin1(name.toPercentEncoding());
+        QCOMPARE(names, (QStringList{"B.png", "Z.png", "a.png", "b.png", "cafe.png", "caf%E9.png", "%C3%A9t%C3%A9.png"}));
+        QVERIFY(SortedFolderNames(dir.filePath("none")).empty());
+    }
+
     // What a file dialog gives back for a name that is no UTF-8 (its odd
     // bytes U+FFFD) leads to the one file it was made from, and nowhere
     // else when that is not clear.

@@ -20,7 +20,10 @@
 #include "core/picture/user_error.h"
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
+#include "tests/files/file_bytes.h"
+#include "tests/support/png_chunks.h"
+#include "tests/support/reason.h"
 
 namespace {
 
@@ -31,35 +34,8 @@ QList<ColourValue> Row(const TPixelSurface& picture) {
     return row;
 }
 
-QString Reason(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const TUserError& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    return "(no error)";
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The CRC-32 that PNG chunks end with.
-quint32 Crc32(const QByteArray& bytes) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<uchar>(byte);
-        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+quint32 Crc32(const QByteArray& bytes) { return PngCrc({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())}); }
 
 QByteArray PngBytes(const QImage& image) {
     QByteArray png;
@@ -77,7 +53,9 @@ QByteArray BigEndian32(quint32 n) {
 
 // A PNG chunk: length, type, data and the CRC of type and data.
 QByteArray Chunk(const QByteArray& type, const QByteArray& data) {
-    return BigEndian32(static_cast<quint32>(data.size())) + type + data + BigEndian32(Crc32(type + data));
+    std::vector<std::uint8_t> chunk;
+    AppendPngChunk(chunk, type.toStdString(), std::vector<std::uint8_t>(data.begin(), data.end()));
+    return QByteArray(reinterpret_cast<const char*>(chunk.data()), static_cast<qsizetype>(chunk.size()));
 }
 
 // A whole black PNG of this size, one bit a pixel: a 100-megapixel one is

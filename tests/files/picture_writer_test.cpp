@@ -27,29 +27,11 @@
 #include "files/picture_file.h"
 #include "files/picture_writer.h"
 #include "files/save_formats.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
+#include "tests/files/file_bytes.h"
+#include "tests/support/reason.h"
 
 namespace {
-
-QString Reason(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const TUserError& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return "(no error)";
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // What lstat says path is: "file", "link", "FIFO", "device", "socket",
 // "folder", or "none".

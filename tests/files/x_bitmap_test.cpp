@@ -10,6 +10,7 @@
 
 #include "core/picture/user_error.h"
 #include "files/picture_file.h"
+#include "tests/support/reason.h"
 
 namespace {
 
@@ -47,15 +48,6 @@ QByteArray XbmText(const TXbm& xbm, qsizetype values) {
         text += (i % 12 == 0 ? "\n   " : " ") + QByteArray("0x") + QByteArray::number(xbm.bytes[i], 16).rightJustified(2, '0') +
                 (i + 1 < values ? "," : "");
     return text + " };\n";
-}
-
-QString Reason(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const TUserError& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    return "(no error)";
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "core/picture/pixel_surface.h"
 #include "core/picture/user_error.h"
-#include "formats/bitmap_codec.h"
-#include "formats/bitmap_masks.h"
+#include "formats/bitmap/bitmap_codec.h"
+#include "formats/bitmap/bitmap_masks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/picture/pixel_surface.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
 namespace {

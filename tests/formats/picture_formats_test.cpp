@@ -23,6 +23,7 @@
 #include <zlib.h>
 
 #include "core/picture/user_error.h"
+#include "tests/support/png_chunks.h"
 
 namespace {
 
@@ -280,18 +281,6 @@ TEST(PictureDecoders, APngWithAnyByteDamagedIsRefused) {
 // Small pictures made here, 14 by 14 with a 10 by 10 square of colour 1
 // (or of the index given) on colour 0, whole or damaged one way.
 
-void AppendBig32(TBytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void AppendChunk(TBytes& png, const char* type, const TBytes& data) {
-    AppendBig32(png, static_cast<std::uint32_t>(data.size()));
-    TBytes body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    AppendBig32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
-
 constexpr int kSide = 14;
 bool InSquare(int x, int y) { return x >= 2 && x < 12 && y >= 2 && y < 12; }
 
@@ -308,15 +297,15 @@ TBytes IndexedPng(std::uint8_t squareIndex, bool breakAdler) {
     EXPECT_EQ(compress(idat.data(), &size, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
     idat.resize(size);
     if (breakAdler) idat.back() ^= 0x01;
-    TBytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    TBytes png = kPngSignature;
     TBytes ihdr;
     AppendBig32(ihdr, kSide);
     AppendBig32(ihdr, kSide);
     ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});
-    AppendChunk(png, "IHDR", ihdr);
-    AppendChunk(png, "PLTE", {0xFF, 0xFF, 0xFF, 0, 0, 0});
-    AppendChunk(png, "IDAT", idat);
-    AppendChunk(png, "IEND", {});
+    AppendPngChunk(png, "IHDR", ihdr);
+    AppendPngChunk(png, "PLTE", {0xFF, 0xFF, 0xFF, 0, 0, 0});
+    AppendPngChunk(png, "IDAT", idat);
+    AppendPngChunk(png, "IEND", {});
     return png;
 }
 

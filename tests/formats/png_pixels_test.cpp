@@ -22,24 +22,12 @@
 #include "core/picture/pixel_surface.h"
 #include "core/picture/user_error.h"
 #include "formats/picture_formats.h"
-#include "formats/png_two_readers.h"
+#include "formats/png/png_two_readers.h"
+#include "tests/support/png_chunks.h"
 
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
-
-void AppendBig32(TBytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-// A chunk: length, type, data and the CRC of type and data.
-void AppendChunk(TBytes& png, const char* type, const TBytes& data) {
-    AppendBig32(png, static_cast<std::uint32_t>(data.size()));
-    TBytes body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    AppendBig32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
 
 enum TColourType : std::uint8_t { kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgba = 6 };
 
@@ -134,20 +122,20 @@ TBytes ZlibRows(const TPngPicture& p) {
 // chunks of p.idatBytes, the chunks of after (each whole, CRC and all),
 // and IEND.
 TBytes PngBytes(const TPngPicture& p, const TBytes& zlib, const TBytes& after = {}) {
-    TBytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    TBytes png = kPngSignature;
     TBytes ihdr;
     AppendBig32(ihdr, static_cast<std::uint32_t>(p.width));
     AppendBig32(ihdr, static_cast<std::uint32_t>(p.height));
     ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(p.depth), p.type, 0, 0, static_cast<std::uint8_t>(p.interlaced ? 1 : 0)});
-    AppendChunk(png, "IHDR", ihdr);
-    if (!p.palette.empty()) AppendChunk(png, "PLTE", p.palette);
-    if (!p.trns.empty()) AppendChunk(png, "tRNS", p.trns);
+    AppendPngChunk(png, "IHDR", ihdr);
+    if (!p.palette.empty()) AppendPngChunk(png, "PLTE", p.palette);
+    if (!p.trns.empty()) AppendPngChunk(png, "tRNS", p.trns);
     const std::size_t piece = p.idatBytes ? p.idatBytes : zlib.size();
     for (std::size_t at = 0; at < zlib.size(); at += piece)
-        AppendChunk(png, "IDAT", TBytes(zlib.begin() + static_cast<std::ptrdiff_t>(at),
+        AppendPngChunk(png, "IDAT", TBytes(zlib.begin() + static_cast<std::ptrdiff_t>(at),
                                         zlib.begin() + static_cast<std::ptrdiff_t>(std::min(at + piece, zlib.size()))));
     png.insert(png.end(), after.begin(), after.end());
-    AppendChunk(png, "IEND", {});
+    AppendPngChunk(png, "IEND", {});
     return png;
 }
 
@@ -343,7 +331,7 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
     const TBytes zlib = ZlibRows(picture);
     const auto chunk = [](const char* type, const TBytes& data) {
         TBytes bytes;
-        AppendChunk(bytes, type, data);
+        AppendPngChunk(bytes, type, data);
         return bytes;
     };
     const auto join = [](TBytes a, const TBytes& b) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"

@@ -9,7 +9,7 @@
 
 #include "core/lists/position_list.h"
 #include "core/search/square_finder.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <typeinfo>
 
 #include "core/picture/user_error.h"
+#include "core/search/random_source.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 #include "window/Unit1.h"
@@ -32,7 +34,7 @@
 #include "window/memo.h"
 #include "window/picture_commands.h"
 #include "window/window_start.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
 namespace {
@@ -74,6 +76,23 @@ QString ClassOf(const QObject& object) {
     std::free(name);
     return result;
 }
+
+// Draws as the generator it wraps draws, and counts the draws of itself and
+// of its copies, on any thread.
+class TCountedDraws final : public TRandomSource {
+public:
+    TCountedDraws(std::unique_ptr<TRandomSource> inner, std::shared_ptr<std::atomic<int>> draws)
+        : inner_(std::move(inner)), draws_(std::move(draws)) {}
+    int Draw(int range) override {
+        ++*draws_;
+        return inner_->Draw(range);
+    }
+    std::unique_ptr<TRandomSource> Copy() const override { return std::make_unique<TCountedDraws>(inner_->Copy(), draws_); }
+
+private:
+    std::unique_ptr<TRandomSource> inner_;
+    std::shared_ptr<std::atomic<int>> draws_;
+};
 
 }  // namespace
 
@@ -177,6 +196,40 @@ private slots:
             for (const std::string& line : expectedLines.Lines()) all += (all.empty() ? "" : "\n") + line;
             return all;
         }());
+    }
+
+    // A placing cancelled after it has drawn all its squares, before the
+    // window applies them, leaves the generator as it was: the squares placed
+    // next are the ones the seed promises, as if nothing had been drawn.
+    void aCancelledPlacingLeavesTheSeedsSquaresToCome() {
+        TPixelSurface expected = BuiltInPicture();
+        TStringPositionList expectedLines({"create position"});
+        const std::unique_ptr<TRandomSource> seeded = MakeGenerator(77);
+        for (int i = 0; i < 3; ++i) PlaceRandomSquare(expected, expectedLines, *seeded);
+
+        form_->Image1->SetPicture(BuiltInPicture());
+        auto draws = std::make_shared<std::atomic<int>>(0);
+        form_->UseGenerator(std::make_unique<TCountedDraws>(MakeGenerator(77), draws));
+        {
+            THeldJobs held;
+            form_->PlaceSquares(100);
+            QVERIFY(form_->Work->Busy());
+            held.Release();
+            // Two draws a square. No events are handled meanwhile, so the
+            // window cannot apply the squares before the cancel.
+            while (draws->load() < 2 * 100) QThread::msleep(1);
+            form_->Work->Cancel();
+            QVERIFY(WorkEnded(*form_));
+        }
+        QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(BuiltInPicture()));
+        QCOMPARE(Lines(form_->Memo1), QStringList{"create position"});
+
+        form_->PlaceSquares(3);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(EncodeBitmap(form_->Image1->Picture()) == EncodeBitmap(expected));
+        QStringList expectedText;
+        for (const std::string& line : expectedLines.Lines()) expectedText << QString::fromStdString(line);
+        QCOMPARE(Lines(form_->Memo1), expectedText);
     }
 
     // Started with a picture, the window is up before the picture is read;

@@ -34,7 +34,7 @@
 #include "window/window_start.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
 namespace {

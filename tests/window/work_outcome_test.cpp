@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "core/search/random_source.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "tests/window/held_jobs.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"

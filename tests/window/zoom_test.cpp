@@ -17,7 +17,7 @@
 #include "window/long_work.h"
 #include "window/memo.h"
 #include "window/picture_area.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 
 namespace {

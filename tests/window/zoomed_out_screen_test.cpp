@@ -32,6 +32,7 @@ public:
         const int draw = draws_.at(next_++ % draws_.size());
         return std::min(draw, range - 1);
     }
+    std::unique_ptr<TRandomSource> Copy() const override { return std::make_unique<TScriptedDraws>(*this); }
 
 private:
     std::vector<int> draws_;

@@ -20,6 +20,7 @@ public:
         numbers_.pop_front();
         return n;
     }
+    std::unique_ptr<TRandomSource> Copy() const override { return std::make_unique<TScriptedSource>(*this); }
     std::vector<int> ranges;
 
 private:

@@ -11,7 +11,7 @@
 
 #include "core/picture/pixel_surface.h"
 #include "core/picture/user_error.h"
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 
 // The largest picture a fuzz input may make: small enough that decoding one
 // takes well under the per-input time limit even in the instrumented build.

@@ -31,7 +31,7 @@
 #include "core/picture/pixel_surface.h"
 #include "core/picture/user_error.h"
 #include "formats/picture_formats.h"
-#include "formats/png_two_readers.h"
+#include "formats/png/png_two_readers.h"
 #include "tests/formats/fuzz/decode_fuzz.h"
 
 namespace {

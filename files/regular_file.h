@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_descriptor.h"
+
 // A file opened for reading only if it is a regular file with something in
 // it, decided without blocking: the open does not wait (a FIFO with no writer
 // would), and nothing is read before the kind of file is known.
@@ -14,18 +16,13 @@ public:
     // regular file (a FIFO)", "the links lead around in a loop", "the file is
     // empty", or the system's own reason (permission denied, ...).
     explicit TRegularFile(const std::string& path);
-    ~TRegularFile();
-    TRegularFile(TRegularFile&& other) noexcept;
-    TRegularFile& operator=(TRegularFile&&) = delete;
-    TRegularFile(const TRegularFile&) = delete;
-    TRegularFile& operator=(const TRegularFile&) = delete;
 
-    int Descriptor() const { return descriptor_; }
+    int Descriptor() const { return descriptor_.Get(); }
     std::uint64_t Size() const { return size_; }
     // Gives up the descriptor: the caller closes it.
-    int Release();
+    int Release() { return descriptor_.Release(); }
 
 private:
-    int descriptor_ = -1;
+    TFileDescriptor descriptor_;
     std::uint64_t size_ = 0;
 };

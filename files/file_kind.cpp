@@ -1,4 +1,4 @@
-#include "formats/file_kind.h"
+#include "files/file_kind.h"
 
 #include <sys/stat.h>
 

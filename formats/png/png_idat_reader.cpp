@@ -1,4 +1,4 @@
-#include "formats/png_idat_reader.h"
+#include "formats/png/png_idat_reader.h"
 
 #include <isa-l/crc.h>
 

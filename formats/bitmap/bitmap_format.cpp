@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/picture/over_white.h"
-#include "formats/bitmap_layout.h"
-#include "formats/bitmap_rows.h"
+#include "formats/bitmap/bitmap_layout.h"
+#include "formats/bitmap/bitmap_rows.h"
 #include "formats/format_detail.h"
 #include "formats/picture_formats.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/bitmap_masks.h"
+#include "formats/bitmap/bitmap_masks.h"
 
 // What a row's bytes mean. Meant to be copied.
 struct TBitmapPixels {

@@ -1,4 +1,4 @@
-#include "formats/png_row_colours.h"
+#include "formats/png/png_row_colours.h"
 
 #include "core/picture/over_white.h"
 #include "core/picture/pixel_surface.h"

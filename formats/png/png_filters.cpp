@@ -6,7 +6,7 @@
 // load that follows. The word's spare bytes run past the pixel, into the
 // next one (loaded before it is overwritten, and then written whole) and at
 // the row's end into its slack.
-#include "formats/png_filters.h"
+#include "formats/png/png_filters.h"
 
 #include <bit>
 #include <cstdlib>

@@ -18,9 +18,9 @@
 #include "core/picture/over_white.h"
 #include "formats/format_detail.h"
 #include "formats/picture_formats.h"
-#include "formats/png_row_colours.h"
-#include "formats/png_row_decoder.h"
-#include "formats/png_two_readers.h"
+#include "formats/png/png_row_colours.h"
+#include "formats/png/png_row_decoder.h"
+#include "formats/png/png_two_readers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/regular_file.h"
+#include "files/regular_file.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -8,10 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
-#include "formats/file_kind.h"
-#include "formats/format_detail.h"
+#include "core/picture/user_error.h"
+#include "files/file_kind.h"
 
 namespace {
 
@@ -45,35 +44,17 @@ bool OnKernelFileSystem(int descriptor) {
 
 }  // namespace
 
-TRegularFile::TRegularFile(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO does not wait for a writer; O_NOCTTY: a
-    // terminal named as a picture does not become ours.
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor_ < 0) Fail(ReasonForOpenError(path, errno));
+// O_NONBLOCK: opening a FIFO does not wait for a writer; O_NOCTTY: a
+// terminal named as a picture does not become ours.
+TRegularFile::TRegularFile(const std::string& path)
+    : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+    if (!descriptor_.IsOpen()) throw TUserError(ReasonForOpenError(path, errno));
     struct stat info {};
-    if (::fstat(descriptor_, &info) != 0) {
-        const int error = errno;
-        ::close(descriptor_);
-        Fail(std::strerror(error));
-    }
-    std::string reason;
-    if (!S_ISREG(info.st_mode)) reason = NotReadableReason(info.st_mode);
-    else if (OnKernelFileSystem(descriptor_)) reason = "not a regular file (a file of the system's kernel)";
-    else if (info.st_size == 0) reason = "the file is empty";
-    if (!reason.empty()) {
-        ::close(descriptor_);
-        Fail(reason);
-    }
+    if (::fstat(descriptor_.Get(), &info) != 0) throw TUserError(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) throw TUserError(NotReadableReason(info.st_mode));
+    if (OnKernelFileSystem(descriptor_.Get())) throw TUserError("not a regular file (a file of the system's kernel)");
+    if (info.st_size == 0) throw TUserError("the file is empty");
     // Reads of a regular file never wait anyway; later ones should block as usual.
-    ::fcntl(descriptor_, F_SETFL, ::fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(descriptor_.Get(), F_SETFL, ::fcntl(descriptor_.Get(), F_GETFL) & ~O_NONBLOCK);
     size_ = static_cast<std::uint64_t>(info.st_size);
 }
-
-TRegularFile::~TRegularFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-TRegularFile::TRegularFile(TRegularFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_) {}
-
-int TRegularFile::Release() { return std::exchange(descriptor_, -1); }

@@ -1,4 +1,4 @@
-#include "formats/png_encoder.h"
+#include "formats/png/png_encoder.h"
 
 #include <spng.h>
 #include <zlib.h>

@@ -2,7 +2,7 @@
 // against the row above, and its samples written into the surface. A row
 // wider than a piece goes a piece at a time, so that a picture of one long
 // row costs no more than its surface (see DecodeWideRows).
-#include "formats/png_row_decoder.h"
+#include "formats/png/png_row_decoder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "formats/format_detail.h"
-#include "formats/png_filters.h"
-#include "formats/png_idat_reader.h"
-#include "formats/png_row_colours.h"
-#include "formats/zlib_inflater.h"
+#include "formats/png/png_filters.h"
+#include "formats/png/png_idat_reader.h"
+#include "formats/png/png_row_colours.h"
+#include "formats/png/zlib_inflater.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/bitmap_rows.h"
+#include "formats/bitmap/bitmap_rows.h"
 
 #include <string>
 

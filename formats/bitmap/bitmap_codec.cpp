@@ -1,9 +1,9 @@
-#include "formats/bitmap_codec.h"
+#include "formats/bitmap/bitmap_codec.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "formats/bitmap_layout.h"
+#include "formats/bitmap/bitmap_layout.h"
 #include "formats/byte_source.h"
 #include "formats/format_detail.h"
 

@@ -1,4 +1,4 @@
-#include "formats/bitmap_masks.h"
+#include "formats/bitmap/bitmap_masks.h"
 
 #include <bit>
 #include <cstdio>

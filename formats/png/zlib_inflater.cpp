@@ -1,6 +1,6 @@
 // zlib streams through ISA-L's igzip: streaming inflate with the zlib
 // wrapper parsed and its Adler-32 verified by the library.
-#include "formats/zlib_inflater.h"
+#include "formats/png/zlib_inflater.h"
 
 #include <isa-l/igzip_lib.h>
 
