@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "files/file_name_bytes.h"
+#include "core/picture/user_error.h"
 #include "files/folder_names.h"
 
 namespace {
@@ -46,7 +47,8 @@ private slots:
         QStringList names;
         for (const QByteArray& name : SortedFolderNames(dir.path())) names << QString::fromLatin1(name.toPercentEncoding());
         QCOMPARE(names, (QStringList{"B.png", "Z.png", "a.png", "b.png", "cafe.png", "caf%E9.png", "%C3%A9t%C3%A9.png"}));
-        QVERIFY(SortedFolderNames(dir.filePath("none")).empty());
+        // A folder that cannot be listed is never taken for an empty one.
+        QVERIFY_THROWS_EXCEPTION(TUserError, SortedFolderNames(dir.filePath("none")));
     }
 
     // What a file dialog gives back for a name that is no UTF-8 (its odd
