@@ -21,6 +21,7 @@
 #include "core/picture/user_error.h"
 #include "files/file_replacement.h"
 #include "tests/files/file_bytes.h"
+#include "tests/support/reason.h"
 
 // The calls that decide what a power cut leaves behind are recorded as the
 // saving code makes them: this program's own definitions of them come
@@ -43,6 +44,7 @@ std::vector<TCall> calls;
 int injectedLinkError = 0;  // an errno that linkat gives instead of linking through /proc; 0: none
 int injectedHardLinkError = 0;  // an errno that linkat gives instead of any other link; 0: none
 int signalOnSync = 0;  // a signal that fsync raises when it has synced a file with a name; 0: none
+int injectedRenameError = 0;  // an errno that rename gives instead of renaming; 0: none
 
 template <class TFunction>
 TFunction* Real(const char* name) {
@@ -92,6 +94,10 @@ int linkat(int dir, const char* path, int dirTo, const char* to, int flags) noex
     return Real<int(int, const char*, int, const char*, int)>("linkat")(dir, path, dirTo, to, flags);
 }
 int rename(const char* path, const char* to) noexcept {
+    if (recording && injectedRenameError != 0) {
+        errno = injectedRenameError;
+        return -1;
+    }
     RecordMove(TCall::kRename, AT_FDCWD, path, AT_FDCWD, to, false);
     return Real<int(const char*, const char*)>("rename")(path, to);
 }
@@ -201,25 +207,35 @@ private slots:
     // in a folder that user may write to: only the check refuses it there;
     // and as root itself, whom the system lets write, but who is refused
     // as well, since nobody may write the file.
+    // Also another user's file that only its owner may write, in a folder
+    // everyone may write: the folder would let the new file be renamed over
+    // it, and only the check refuses.
     void aReadOnlyFileIsRefusedAndKept_data() {
         QTest::addColumn<bool>("unnamedFirst");
         QTest::addColumn<bool>("asRoot");
-        QTest::newRow("unnamed") << true << false;
-        QTest::newRow("named") << false << false;
-        QTest::newRow("unnamed, by root") << true << true;
-        QTest::newRow("named, by root") << false << true;
+        QTest::addColumn<bool>("othersFile");
+        QTest::newRow("unnamed") << true << false << false;
+        QTest::newRow("named") << false << false << false;
+        QTest::newRow("unnamed, by root") << true << true << false;
+        QTest::newRow("named, by root") << false << true << false;
+        QTest::newRow("another user's, unnamed") << true << false << true;
+        QTest::newRow("another user's, named") << false << false << true;
     }
     void aReadOnlyFileIsRefusedAndKept() {
         QFETCH(bool, unnamedFirst);
         QFETCH(bool, asRoot);
-        if (asRoot && geteuid() != 0) QSKIP("the tests do not run as root");
+        QFETCH(bool, othersFile);
+        if ((asRoot || othersFile) && geteuid() != 0) QSKIP("the tests do not run as root");
         QTemporaryDir dir;
         const QString path = dir.filePath("kept.bmp");
         WriteBytes(path, "old contents");
         const QByteArray name = QFile::encodeName(path);
-        QCOMPARE(chmod(name.constData(), 0444), 0);
+        const mode_t mode = othersFile ? 0644 : 0444;
+        QCOMPARE(chmod(name.constData(), mode), 0);
         const bool root = geteuid() == 0 && !asRoot;  // root, becoming another user
-        if (root) {
+        if (othersFile) {
+            QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);  // root's file stays root's
+        } else if (root) {
             QCOMPARE(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNogroup), 0);
             QCOMPARE(chown(name.constData(), kNobody, kNogroup), 0);
         }
@@ -252,8 +268,30 @@ private slots:
         QCOMPARE(FileBytes(path), QByteArray("old contents"));
         struct stat info;
         QCOMPARE(stat(name.constData(), &info), 0);
-        QCOMPARE(info.st_mode & 07777, mode_t(0444));
+        QCOMPARE(info.st_mode & 07777, mode);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"kept.bmp"});
+    }
+
+    // A rename into place that fails leaves the old file and nothing beside it.
+    void aFailedRenameLeavesNoNewFile_data() {
+        QTest::addColumn<bool>("unnamedFirst");
+        QTest::newRow("unnamed") << true;
+        QTest::newRow("named") << false;
+    }
+    void aFailedRenameLeavesNoNewFile() {
+        QFETCH(bool, unnamedFirst);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept.png");
+        WriteBytes(path, "old contents");
+        recording = true;
+        injectedRenameError = EIO;
+        const QString why = Reason([&] { ReplaceFile(path, "new contents", unnamedFirst); });
+        injectedRenameError = 0;
+        recording = false;
+        calls.clear();
+        QCOMPARE(why, QString::fromLocal8Bit(std::strerror(EIO)));
+        QCOMPARE(FileBytes(path), QByteArray("old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"kept.png"});
     }
 
     // Where the new file has a name while it is written (no /proc), a
