@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include "tests/files/file_bytes.h"
+#include "tests/support/tiff_patches.h"
 
 namespace {
 
@@ -42,36 +43,6 @@ QImage DrawPage(const TSquares& squares) {
         for (int dy = 0; dy < 10; ++dy)
             for (int dx = 0; dx < 10; ++dx) image.setPixel(corner.x() + dx, corner.y() + dy, qRgb(0, 0, 0));
     return image;
-}
-
-// A classic little-endian TIFF's directories in the order of the chain.
-QList<quint32> Directories(const QByteArray& tiff) {
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(tiff.constData() + at); };
-    QList<quint32> offsets;
-    for (quint32 at = u32(4); at != 0 && at + 2 <= tiff.size() && offsets.size() < 100;
-         at = u32(at + 2 + 12 * qFromLittleEndian<quint16>(tiff.constData() + at)))
-        offsets << at;
-    return offsets;
-}
-
-// Sets the inline value of entry tag in directory index: a fault put in by hand.
-void SetEntry(QByteArray& tiff, int index, quint16 tag, quint32 value) {
-    const quint32 at = Directories(tiff)[index];
-    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + at);
-    for (quint16 k = 0; k < entries; ++k) {
-        char* entry = tiff.data() + at + 2 + 12 * k;
-        if (qFromLittleEndian<quint16>(entry) != tag) continue;
-        if (qFromLittleEndian<quint16>(entry + 2) == 3) qToLittleEndian(static_cast<quint16>(value), entry + 8);
-        else qToLittleEndian(value, entry + 8);
-        return;
-    }
-    QFAIL("no such entry");
-}
-
-// Links directory index to the directory at offset.
-void Relink(QByteArray& tiff, int index, quint32 offset) {
-    const quint32 at = Directories(tiff)[index];
-    qToLittleEndian(offset, tiff.data() + at + 2 + 12 * qFromLittleEndian<quint16>(tiff.constData() + at));
 }
 
 constexpr quint16 kCompression = 259, kStripOffsets = 273;

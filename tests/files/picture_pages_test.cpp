@@ -14,6 +14,7 @@
 #include "tests/files/file_bytes.h"
 #include "files/picture_file.h"
 #include "files/picture_pages.h"
+#include "tests/support/tiff_patches.h"
 
 namespace {
 
@@ -24,38 +25,6 @@ QImage Page(int k) {
     page.fill(Qt::white);
     page.setPixel(k, k, qRgb(0, 0, 0));
     return page;
-}
-
-// A classic little-endian TIFF's chain of directories, as libtiff's tools
-// write it on this machine: where each directory is.
-QList<quint32> Directories(const QByteArray& tiff) {
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(tiff.constData() + at); };
-    QList<quint32> offsets;
-    for (quint32 at = u32(4); at != 0 && offsets.size() < 100; at = u32(at + 2 + 12 * qFromLittleEndian<quint16>(tiff.constData() + at)))
-        offsets << at;
-    return offsets;
-}
-
-// Makes directory index (from 0) link to the directory at offset.
-void Relink(QByteArray& tiff, int index, quint32 offset) {
-    const quint32 at = Directories(tiff)[index];
-    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + at);
-    qToLittleEndian(offset, tiff.data() + at + 2 + 12 * entries);
-}
-
-// Sets the one value of entry tag of directory index, a SHORT or LONG held
-// in the entry itself, as a damaged file would have it.
-void SetEntry(QByteArray& tiff, int index, quint16 tag, quint32 value) {
-    const quint32 at = Directories(tiff)[index];
-    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + at);
-    for (quint16 k = 0; k < entries; ++k) {
-        char* entry = tiff.data() + at + 2 + 12 * k;
-        if (qFromLittleEndian<quint16>(entry) != tag) continue;
-        if (qFromLittleEndian<quint16>(entry + 2) == 3) qToLittleEndian(static_cast<quint16>(value), entry + 8);
-        else qToLittleEndian(value, entry + 8);
-        return;
-    }
-    QFAIL("no such entry");
 }
 
 struct TWalked {
