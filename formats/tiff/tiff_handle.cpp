@@ -46,7 +46,13 @@ TTiffHandle::TTiffHandle(TByteSource& source, std::uint64_t directory) : source_
         if (readFailure_) std::rethrow_exception(readFailure_);
         Fail(Reason());
     }
-    Check(false);
+    // A constructor that throws runs no destructor: the handle is closed here.
+    try {
+        Check(false);
+    } catch (...) {
+        TIFFClose(tiff_);
+        throw;
+    }
 }
 
 TTiffHandle::~TTiffHandle() {
