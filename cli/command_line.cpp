@@ -31,7 +31,7 @@ const QCommandLineOption kRecursive(
 const QCommandLineOption kMarked("marked",
                                 "With --find: for each picture read, write DIR/NAME.png with every square found "
                                 "outlined in red, 2 pixels wide outside it; where that name is taken, NAME-2.png, "
-                                "NAME-3.png... (nothing is replaced).",
+                                "NAME-3.png... (nothing is replaced); DIR is made if missing, as mkdir -p makes it.",
                                 "DIR");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
