@@ -100,3 +100,11 @@ bool JsonReport(const TPictureReport& report, bool /*named*/, const TWriteText& 
     }
     return out.Add("]}\n").Finish();
 }
+
+// A row a picture, whether it was searched or not: a picture with no
+// squares is there with 0, one not read with no count and its reason.
+bool SummaryReport(const TPictureReport& report, bool /*named*/, const TWriteText& write) {
+    const std::string name = CsvField(NameField(ReversibleFileName(report.name), report.page));
+    const std::string count = report.error.empty() ? std::to_string(report.squares.size()) : std::string();
+    return write(name + ',' + count + ',' + CsvField(report.error) + "\r\n");
+}

@@ -29,17 +29,22 @@ using TWriteText = std::function<bool(std::string_view text)>;
 //          when it holds a comma, a quote, CR or LF (RFC 4180), after the
 //          format's header row "picture,x,y\r\n";
 //   json   one line {"picture":NAME,"width":W,"height":H,"squares":[[x,y],...]},
-//          or {"picture":NAME,"error":REASON} for a picture not read.
+//          or {"picture":NAME,"error":REASON} for a picture not read;
+//   summary  one CSV row a picture, "NAME,N,\r\n" with N its squares found,
+//          or "NAME,,REASON\r\n" for a picture not read (no count: it was
+//          not searched), the name and the reason quoted as csv quotes, after
+//          the header row "picture,squares,error\r\n".
 // A name's bytes that are no UTF-8 are written \xhh: as they are shown in
 // plain (ShownFileName), and in csv and json with each backslash doubled
 // besides (ReversibleFileName), so that the file's name can be had back.
-// A page of a file of several pages is NAME#page=N in plain and csv (the
+// A page of a file of several pages is NAME#page=N in plain, csv and summary (the
 // open parameter PDF viewers and browsers read), and in json NAME with
 // "page":N right after it (on an error object too). So that the page is
-// never read from a file's own name, plain and csv write the '#' of a name
+// never read from a file's own name, plain, csv and summary write the '#' of a name
 // that itself ends in "#page=" and digits as \x23, whatever its pages.
 // A failed picture gives nothing in plain and csv: its line goes to standard
 // error only. Gives back false when a write failed.
 bool PlainReport(const TPictureReport& report, bool named, const TWriteText& write);
 bool CsvReport(const TPictureReport& report, bool named, const TWriteText& write);
 bool JsonReport(const TPictureReport& report, bool named, const TWriteText& write);
+bool SummaryReport(const TPictureReport& report, bool named, const TWriteText& write);

@@ -27,6 +27,7 @@
 #include "core/search/exact_squares.h"
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
+#include "files/folder_path.h"
 #include "files/picture_input.h"
 #include "files/picture_pages.h"
 #include "cli/picture_list.h"
@@ -305,8 +306,10 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     if (options.recursive) names = WithFoldersExpanded(names);
     std::optional<TMarkedPages> pages;
     if (!options.marked.isEmpty()) {
-        if (!IsFolder(options.marked)) {
-            PrintErrorLine(err, FileFailure(options.marked, "no such folder for the marked pages"));
+        // Made as `mkdir -p` makes it, before any picture is read.
+        if (const std::optional<TFolderFailure> failure = MakeFolderPath(options.marked)) {
+            PrintErrorLine(err, FileFailure(failure->name, "cannot make the folder for the marked pages: " +
+                                                               QString::fromStdString(failure->reason)));
             return 1;
         }
         pages.emplace(options.marked, names);

@@ -31,7 +31,7 @@ const QCommandLineOption kRecursive(
 const QCommandLineOption kMarked("marked",
                                 "With --find: for each picture read, write DIR/NAME.png with every square found "
                                 "outlined in red, 2 pixels wide outside it; where that name is taken, NAME-2.png, "
-                                "NAME-3.png... (nothing is replaced).",
+                                "NAME-3.png... (nothing is replaced); DIR is made if missing, as mkdir -p makes it.",
                                 "DIR");
 const QCommandLineOption kBlackBelow(
     "black-below", "First make every pixel black whose red, green and blue are all below L (1-256; 1: none).", "L");
@@ -65,8 +65,10 @@ constexpr TQtOption kQtOptions[] = {
 // Describes the options; Qt's own ones appear in the help when helpAll.
 void Describe(QCommandLineParser& parser, bool helpAll) {
     parser.setApplicationDescription(
-        "Places black 10 x 10 squares on a picture and searches it for them.\n"
-        "Without --find or --save it opens its window; PICTURE defaults to the built-in picture.");
+        "Finds solid black 10 x 10 marks in scans and pictures: --find prints where each one is, over many pictures,\n"
+        "folders and documents of pages at once, as lines, CSV or JSON, and --marked writes each page with its marks\n"
+        "outlined. Without --find or --save it opens its window on PICTURE (the built-in picture if none is named),\n"
+        "where squares can also be placed to try the search.");
     parser.addOptions({kFind, kFormat, kJobs, kExact, kFilesFrom, kNull, kRecursive, kMarked, kSave, kPlace, kSeed, kBlackBelow});
     parser.addPositionalArgument("PICTURE",
                                  "The picture to open (any format Qt reads); - reads standard input. "
@@ -156,6 +158,34 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
     return true;
 }
 
+// How name was typed among arguments: "--bogus" or "-bogus" (a value
+// after '=' left out).
+QString AsTyped(const QString& name, const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        const QString option = argument.section('=', 0, 0);
+        if (option == "--" + name || option == "-" + name) return option;
+    }
+    return "--" + name;
+}
+
+// The line for options the program does not know, in its own words
+// ("unknown option --bogus (see --help)"), each as it was typed.
+QString UnknownOptionsError(const QStringList& names, const QStringList& arguments) {
+    QStringList typed;
+    for (const QString& name : names) typed << AsTyped(name, arguments);
+    return QString(typed.size() == 1 ? "unknown option %1 (see --help)" : "unknown options %1 (see --help)").arg(typed.join(", "));
+}
+
+// The examples that end --help (help2man makes them the man page's EXAMPLES).
+const char* const kExamples =
+    "\nExamples:\n"
+    "  blacksquares --find --recursive scans\n"
+    "      Every picture beneath the folder scans, in name order: scans/p1.png:100,100 ...\n"
+    "  blacksquares --find --format csv scans/*.png > found.csv\n"
+    "      One row a square into found.csv, under the header picture,x,y.\n"
+    "  blacksquares --find --marked marked scans/*.png\n"
+    "      Also writes marked/NAME.png for each page, every mark found outlined in red.\n";
+
 }  // namespace
 
 QStringList ArgumentsOf(int argc, char** argv) {
@@ -170,7 +200,8 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     const QCommandLineOption version = parser.addVersionOption();
     Describe(parser, false);
     if (!parser.parse(arguments)) {
-        error = parser.errorText();
+        const QStringList unknown = parser.unknownOptionNames();
+        error = unknown.isEmpty() ? parser.errorText() : UnknownOptionsError(unknown, arguments);
         return std::nullopt;
     }
     TCommandLine options;
@@ -251,5 +282,5 @@ QString CommandLineHelp(bool all) {
     const QString usage = "Usage: ";
     const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
     if (!started.isEmpty() && text.startsWith(usage + started)) text.replace(usage.size(), started.size(), "blacksquares");
-    return text;
+    return text + kExamples;
 }

@@ -12,6 +12,7 @@ constexpr TOutputFormat kOutputFormats[] = {
     {"plain", "plain (x,y lines)", "", false, PlainReport},
     {"csv", "csv", "picture,x,y\r\n", true, CsvReport},
     {"json", "json (JSON Lines, one object a picture)", "", true, JsonReport},
+    {"summary", "summary (CSV, one row a picture: its squares found or its error)", "picture,squares,error\r\n", true, SummaryReport},
 };
 
 // "a, b or c".

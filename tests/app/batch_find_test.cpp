@@ -214,6 +214,13 @@ private slots:
                              << six;
         QTest::newRow("csv, no square") << QStringList{"--format", "csv", kBlank} << QByteArray("picture,x,y\r\n")
                                         << QByteArray();
+        // A row a picture, one with no squares too.
+        QTest::newRow("summary") << QStringList{"--format", "summary"} + three + three
+                                 << "picture,squares,error\r\n" +
+                                        QByteArray("two words.png,2,\r\nblank.png,0,\r\n\"comma, \"\"quote\"\".png\",1,\r\n").repeated(2)
+                                 << six;
+        QTest::newRow("summary, no square") << QStringList{"--format", "summary", kBlank}
+                                            << QByteArray("picture,squares,error\r\nblank.png,0,\r\n") << QByteArray();
         QTest::newRow("json") << QStringList{"--format", "json"} + three + three
                               << QByteArray("{\"picture\":\"two words.png\",\"width\":80,\"height\":50,\"squares\":[[5,6],[40,30]]}\n"
                                             "{\"picture\":\"blank.png\",\"width\":80,\"height\":50,\"squares\":[]}\n"
@@ -259,6 +266,10 @@ private slots:
         QTest::newRow("plain") << "plain" << QByteArray("comma, \"quote\".png:60,2\ncomma, \"quote\".png:60,2\n");
         QTest::newRow("csv") << "csv"
                              << QByteArray("picture,x,y\r\n\"comma, \"\"quote\"\".png\",60,2\r\n\"comma, \"\"quote\"\".png\",60,2\r\n");
+        // Every picture has its row: one not read has no count, and its reason.
+        QTest::newRow("summary") << "summary"
+                                 << QByteArray("picture,squares,error\r\n\"comma, \"\"quote\"\".png\",1,\r\nbroken.png,,CSV-REASON\r\n"
+                                               "missing.png,,no such file\r\n\"comma, \"\"quote\"\".png\",1,\r\n");
         QTest::newRow("json") << "json"
                               << QByteArray("{\"picture\":\"comma, \\\"quote\\\".png\",\"width\":80,\"height\":50,\"squares\":[[60,2]]}\n"
                                             "{\"picture\":\"broken.png\",\"error\":\"REASON\"}\n"
@@ -275,7 +286,9 @@ private slots:
         QVERIFY2(lines[0].startsWith("blacksquares: broken.png: ") && lines[0].size() > 26, run.err);
         QCOMPARE(lines[1], QByteArray("blacksquares: missing.png: no such file"));
         QVERIFY2(lines[2].startsWith("blacksquares: 4 pictures, 2 squares, 2 failed, "), run.err);
-        QCOMPARE(run.out, QByteArray(out).replace("REASON", lines[0].mid(26)));
+        const QByteArray reason = lines[0].mid(26);
+        const QByteArray csvReason = reason.contains(',') ? '"' + QByteArray(reason).replace("\"", "\"\"") + '"' : reason;
+        QCOMPARE(run.out, QByteArray(out).replace("CSV-REASON", csvReason).replace("REASON", reason));
     }
 
     // Only a TUserError's reason is a picture's reason: memory running out
@@ -517,6 +530,15 @@ private slots:
         QList<QByteArrayList> expected{{"picture", "x", "y"}};
         for (int i = 0; i < names.size(); ++i) expected.append({written(names[i]).toUtf8(), QByteArray::number(2 + i), "3"});
         QCOMPARE(*records, expected);
+
+        // The summary names each picture as csv does, one row a picture.
+        const TRun summary = Run(folder.path(), QStringList{"--find", "--format", "summary"} + names);
+        QVERIFY2(summary.status == 0, summary.err);
+        const std::optional<QList<QByteArrayList>> rows = CsvRecords(summary.out);
+        QVERIFY2(rows, summary.out);
+        QList<QByteArrayList> expectedRows{{"picture", "squares", "error"}};
+        for (const QString& name : names) expectedRows.append({written(name).toUtf8(), "1", ""});
+        QCOMPARE(*rows, expectedRows);
 
         const TRun json = Run(folder.path(), QStringList{"--find", "--format", "json"} + names);
         QVERIFY2(json.status == 0, json.err);

@@ -140,8 +140,8 @@ private slots:
         QTest::newRow("no such picture") << QStringList{"--find", dir_.filePath("missing.png")} << 1 << "missing.png: no such file";
         QTest::newRow("not a picture") << QStringList{"--find", notes} << 1 << "notes.png: ";
         QTest::newRow("nowhere to save") << QStringList{"--save", dir_.filePath("no/such.png")} << 1 << "such.png: ";
-        QTest::newRow("unknown option") << QStringList{"--find", "--bogus"} << 2 << "bogus";
-        QTest::newRow("unknown option, window") << QStringList{"--bogus"} << 2 << "bogus";
+        QTest::newRow("unknown option") << QStringList{"--find", "--bogus"} << 2 << "unknown option --bogus (see --help)";
+        QTest::newRow("unknown option, window") << QStringList{"--bogus"} << 2 << "unknown option --bogus (see --help)";
         QTest::newRow("N not whole") << QStringList{"--find", "--place", "2.5"} << 2 << "--place";
         QTest::newRow("N negative") << QStringList{"--find", "--place", "-1"} << 2 << "--place";
         QTest::newRow("S not whole") << QStringList{"--find", "--seed", "x"} << 2 << "--seed";
@@ -209,8 +209,61 @@ private slots:
             QProcess wrong;
             wrong.start(program, {"--find", "--bogus"});
             QVERIFY(wrong.waitForFinished(kProgramEndsWithinMs));
-            QCOMPARE(QString::fromLocal8Bit(wrong.readAllStandardError()), QString("blacksquares: Unknown option 'bogus'.\n"));
+            QCOMPARE(QString::fromLocal8Bit(wrong.readAllStandardError()), QString("blacksquares: unknown option --bogus (see --help)\n"));
         }
+    }
+
+    // Options the program does not know are named as they were typed, in
+    // its own words, on one line, with the way to the right ones.
+    void unknownOptionsAreNamedAsTyped_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("long") << QStringList{"--find", "--bogus"} << "blacksquares: unknown option --bogus (see --help)\n";
+        QTest::newRow("with a value") << QStringList{"--find", "--bogus=3"} << "blacksquares: unknown option --bogus (see --help)\n";
+        QTest::newRow("one dash, as Qt's own options") << QStringList{"--find", "-bogus"}
+                                                       << "blacksquares: unknown option -bogus (see --help)\n";
+        QTest::newRow("one letter") << QStringList{"-x"} << "blacksquares: unknown option -x (see --help)\n";
+        QTest::newRow("two") << QStringList{"--find", "--bogus", "-x"}
+                             << "blacksquares: unknown options --bogus, -x (see --help)\n";
+    }
+    void unknownOptionsAreNamedAsTyped() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const TRun run = Run(arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, error);
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // --help (and the man page made from it) says first what the program is
+    // for, and ends with examples of the work it is for, each of which runs.
+    void helpOpensWithWhatTheProgramIsForAndEndsWithExamples() {
+        const QString help = Run({"--help"}).out;
+        const QString description = help.section("\n\n", 0, 0).section('\n', 1);
+        QVERIFY2(description.startsWith("Finds solid black 10 x 10 marks in scans and pictures"), qPrintable(help));
+        const qsizetype examples = help.indexOf("\nExamples:\n");
+        QVERIFY2(examples > help.indexOf("\nArguments:\n") && help.indexOf("\nArguments:\n") > 0, qPrintable(help));
+        QStringList commands;
+        for (const QString& line : help.mid(examples).split('\n'))
+            if (line.startsWith("  blacksquares ")) commands << line.trimmed();
+        QCOMPARE(commands, (QStringList{"blacksquares --find --recursive scans",
+                                        "blacksquares --find --format csv scans/*.png > found.csv",
+                                        "blacksquares --find --marked marked scans/*.png"}));
+        // Each example runs as shown, in a folder that has what it names.
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("scans/sub"));
+        QVERIFY(QFile::copy(dir_.filePath("near-black.png"), work.filePath("scans/p1.png")));
+        QVERIFY(QFile::copy(dir_.filePath("near-black.png"), work.filePath("scans/sub/p2.png")));
+        for (const QString& command : commands) {
+            QStringList arguments = command.split(' ').mid(1);
+            arguments.removeAll(">");
+            arguments.removeAll("found.csv");
+            if (arguments.contains("scans/*.png")) arguments.replace(arguments.indexOf("scans/*.png"), "scans/p1.png");
+            if (arguments.contains("--marked")) QVERIFY(QDir(work.path()).mkpath("marked"));
+            const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = work.path(), .input = {}, .setUp = {}, .display = false});
+            QVERIFY2(run.status == 0, qPrintable(command + ": " + run.Story()));
+        }
+        QVERIFY(QFile::exists(work.filePath("marked/p1.png")));
     }
 
     void placeTakesUpToAMillionSquares_data() {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "tests/files/file_bytes.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -256,8 +257,75 @@ private slots:
         QCOMPARE(run.out, QByteArray("5,5\n"));
         QVERIFY2(run.err.startsWith("blacksquares: marked/" + QFile::encodeName(base) + "-2.png: "), run.err);
         QCOMPARE(FileBytes(dir_.filePath("marked/" + base + ".png")), QByteArray("taken"));
-        QCOMPARE(Run(dir_.path(), {"--find", "--marked", "nowhere", "a.png"}).err,
-                 QByteArray("blacksquares: nowhere: no such folder for the marked pages\n"));
+    }
+
+    // DIR is made where it is not there, as `mkdir -p` makes it: each
+    // folder on the way that is missing, with mode 0777 less the umask, a
+    // link to a folder followed. A name on the way that is not a folder is
+    // refused with its name and why, before any picture is read, and
+    // nothing is made.
+    void theFolderIsMadeAsMkdirMakesIt() {
+        struct Case {
+            const char* name;
+            QString folder;      // --marked's DIR
+            QStringList made;    // the folders the run makes
+            QString page;        // where the marked page goes; empty: refused
+            QByteArray refused;  // the name and the reason standard error gives
+        };
+        QTemporaryDir absolute;
+        const QString refusal = "cannot make the folder for the marked pages: ";
+        const Case cases[] = {
+            {"one missing", "new", {"new"}, "new/p.png", {}},
+            {"several missing", "a/b/c", {"a", "a/b", "a/b/c"}, "a/b/c/p.png", {}},
+            {"dots and slashes", "x/./y//z/", {"x", "x/y", "x/y/z"}, "x/y/z/p.png", {}},
+            {"there already", "real", {}, "real/p.png", {}},
+            {"through a link to a folder", "link/new", {"real/new"}, "real/new/p.png", {}},
+            {"an absolute name", absolute.filePath("abs/sub"), {}, absolute.filePath("abs/sub/p.png"), {}},
+            {"a file at its end", "file", {}, {}, "file: " + refusal.toUtf8() + "it is a file, not a folder"},
+            {"a file on the way", "file/sub/more", {}, {}, "file: " + refusal.toUtf8() + "it is a file, not a folder"},
+            {"a FIFO on the way", "real/../fifo/sub", {}, {}, "real/../fifo: " + refusal.toUtf8() + "it is a FIFO, not a folder"},
+            {"a link that leads nowhere", "dangling/sub", {}, {}, "dangling: " + refusal.toUtf8() + "it is a link that leads nowhere"},
+        };
+        for (const Case& c : cases) {
+            QTemporaryDir work;
+            const QDir here(work.path());
+            SavePicture(work.filePath("p.png"), 5, 5);
+            WriteBytes(work.filePath("file"), "a file");
+            QVERIFY(mkfifo(QFile::encodeName(work.filePath("fifo")).constData(), 0644) == 0);
+            QVERIFY(here.mkdir("real") && QFile::link("real", work.filePath("link")) && QFile::link("nowhere", work.filePath("dangling")));
+            const auto everything = [&] {
+                QStringList names;
+                for (QDirIterator it(work.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                     QDirIterator::Subdirectories);
+                     it.hasNext();)
+                    names << here.relativeFilePath(it.next());
+                names.sort();
+                return names;
+            };
+            const QStringList before = everything();
+            const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--marked", c.folder, "p.png"},
+                                               {.folder = work.path(), .input = {}, .setUp = [] { umask(027); }, .display = false});
+            if (!c.refused.isEmpty()) {
+                QVERIFY2(run.status == 1, qPrintable(QString(c.name) + ": " + run.Story()));
+                QCOMPARE(run.err, "blacksquares: " + c.refused + '\n');
+                QVERIFY2(run.out.isEmpty(), c.name);
+                QCOMPARE(everything(), before);  // nothing made, nothing followed
+                QCOMPARE(FileBytes(work.filePath("file")), QByteArray("a file"));
+                continue;
+            }
+            QVERIFY2(run.status == 0, qPrintable(QString(c.name) + ": " + run.Story()));
+            QCOMPARE(run.out, QByteArray("5,5\n"));
+            QVERIFY2(QImage(here.filePath(c.page)).pixelColor(4, 5) == QColor(255, 0, 0), qPrintable(c.page));
+            QStringList made = c.made;
+            if (c.folder.startsWith('/')) made = QStringList{"abs", "abs/sub"};
+            for (const QString& folder : made) {
+                const QString path = c.folder.startsWith('/') ? absolute.filePath(folder) : work.filePath(folder);
+                QVERIFY2(QFileInfo(path).isDir(), qPrintable(path));
+                QCOMPARE(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                                       QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup);
+            }
+            QVERIFY(QFileInfo(work.filePath("link")).isSymLink());
+        }
     }
 
 private:

@@ -110,6 +110,10 @@ private slots:
         QTest::newRow("csv") << QStringList{"--find", "--format", "csv", "doc.tif", "one.tif"}
                              << QByteArray("picture,x,y\r\ndoc.tif#page=1,5,5\r\ndoc.tif#page=2,20,10\r\n"
                                            "doc.tif#page=2,45,22\r\none.tif,3,24\r\none.tif,30,3\r\none.tif,50,20\r\n");
+        // Every page has its row, the one with no squares too.
+        QTest::newRow("summary") << QStringList{"--find", "--format", "summary", "doc.tif", "one.tif"}
+                                 << QByteArray("picture,squares,error\r\ndoc.tif#page=1,1,\r\ndoc.tif#page=2,2,\r\n"
+                                               "doc.tif#page=3,0,\r\none.tif,3,\r\n");
         QTest::newRow("json") << QStringList{"--find", "--format", "json", "doc.tif", "one.tif"}
                               << QByteArray("{\"picture\":\"doc.tif\",\"page\":1,\"width\":64,\"height\":40,\"squares\":[[5,5]]}\n"
                                             "{\"picture\":\"doc.tif\",\"page\":2,\"width\":64,\"height\":40,\"squares\":[[20,10],[45,22]]}\n"
@@ -150,6 +154,9 @@ private slots:
         QCOMPARE(Run(QStringList{"--find", "--format", "csv"} + names).out,
                  QByteArray("picture,x,y\r\nscan\\x23page=7,5,5\r\ndoc\\x23page=7#page=1,5,5\r\n"
                             "doc\\x23page=7#page=2,20,10\r\ndoc\\x23page=7#page=2,45,22\r\n"));
+        QCOMPARE(Run(QStringList{"--find", "--format", "summary"} + names).out,
+                 QByteArray("picture,squares,error\r\nscan\\x23page=7,1,\r\ndoc\\x23page=7#page=1,1,\r\n"
+                            "doc\\x23page=7#page=2,2,\r\n"));
         const TRun json = Run(QStringList{"--find", "--format", "json"} + names);
         QVERIFY2(json.out.startsWith("{\"picture\":\"scan#page=7\",\"width\""), json.out);
         QVERIFY2(json.out.contains("{\"picture\":\"doc#page=7\",\"page\":2,"), json.out);
