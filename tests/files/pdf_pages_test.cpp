@@ -64,6 +64,11 @@ for page, compression in zip(pdf.pages[7:10], ['CCITTFaxDecode', 'JBIG2Decode', 
     page.Resources.XObject.Im0.write(b'\0' * 16, filter=Name(f'/{compression}'))
 save(pdf, 'refused.pdf')
 
+exif = Image.Exif()
+exif[0x0112] = 6  # Orientation: turned a quarter clockwise, which img2pdf makes the page's /Rotate
+Image.open(at('rgb.png')).save(at('exif.jpg'), quality=90, exif=exif)
+open(at('exif.pdf'), 'wb').write(img2pdf.convert([at('exif.jpg')]))
+
 pdf = pikepdf.open(at('scans.pdf'))
 save(pdf, 'no_password.pdf', encryption=pikepdf.Encryption(owner='owner', user='', R=4))
 save(pdf, 'password.pdf', encryption=pikepdf.Encryption(owner='owner', user='secret', R=4))
@@ -160,6 +165,14 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, degrees);
         QCOMPARE(Page(At("turned.pdf"), page), Picture("rgb.png").transformed(QTransform().rotate(degrees)));
+    }
+
+    // A JPEG's EXIF orientation is the page's to apply, not the JPEG's:
+    // the page turns once, as the JPEG file alone does.
+    void aJpegPageTurnsOnce() {
+        const QImage page = Page(At("exif.pdf"), 1, false);
+        QCOMPARE(page.size(), QSize(40, 64));
+        QCOMPARE(page, Picture("exif.jpg"));
     }
 
     // 1-bit pages as grey, inverted by /Decode, and as stencil masks.
