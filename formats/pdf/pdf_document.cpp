@@ -19,6 +19,23 @@ namespace {
     throw TUserError(reason);
 }
 
+void WithReasons(int page, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const TUserError&) {
+        throw;
+    } catch (const TCancelled&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const QPDFExc& e) {
+        if (e.getErrorCode() == qpdf_e_password) Refuse(page, "it needs a password");
+        Refuse(page, "the PDF file is damaged: " + e.getMessageDetail());
+    } catch (const std::exception& e) {
+        Refuse(page, std::string("the PDF file is damaged: ") + e.what());
+    }
+}
+
 }  // namespace
 
 bool HasPdfHeader(std::span<const std::uint8_t> head) {
@@ -33,23 +50,11 @@ bool TPdfDocument::SourceFailed() const { return input_ && input_->Failure(); }
 
 void TPdfDocument::Run(int page, const std::function<void()>& work) {
     try {
-        try {
-            work();
-        } catch (...) {
-            if (input_->Failure()) std::rethrow_exception(input_->Failure());
-            throw;
-        }
-    } catch (const TUserError&) {
+        WithReasons(page, work);
+    } catch (...) {
+        // Whatever qpdf made of the source's failure, the failure is what passes.
+        if (input_ && input_->Failure()) std::rethrow_exception(input_->Failure());
         throw;
-    } catch (const TCancelled&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password) Refuse(page, "it needs a password");
-        Refuse(page, "the PDF file is damaged: " + e.getMessageDetail());
-    } catch (const std::exception& e) {
-        Refuse(page, std::string("the PDF file is damaged: ") + e.what());
     }
 }
 
