@@ -2,6 +2,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <climits>
+#include <string_view>
 #include <utility>
 
 #include "core/picture/user_error.h"
@@ -18,7 +19,15 @@ namespace {
 // is refused by qpdf).
 const std::vector<QPDFObjectHandle>& PagesOf(TPdfDocument& document) {
     const std::vector<QPDFObjectHandle>* pages = nullptr;
-    document.Run(0, [&] { pages = &document.Pdf().getAllPages(); });
+    document.Run(0, [&] {
+        try {
+            pages = &document.Pdf().getAllPages();
+        } catch (const std::exception& e) {
+            // The one damage of the page tree said as for any document.
+            if (std::string_view(e.what()).find("Loop detected") != std::string_view::npos) throw TUserError("its pages loop");
+            throw;
+        }
+    });
     if (pages->size() > static_cast<std::size_t>(INT_MAX)) throw TUserError("the PDF file has more pages than can be counted");
     return *pages;
 }

@@ -69,6 +69,23 @@ exif[0x0112] = 6  # Orientation: turned a quarter clockwise, which img2pdf makes
 Image.open(at('rgb.png')).save(at('exif.jpg'), quality=90, exif=exif)
 open(at('exif.pdf'), 'wb').write(img2pdf.convert([at('exif.jpg')]))
 
+import zlib
+pdf = pikepdf.open(at('rgb_pages.pdf'))
+pictures = [p.Resources.XObject.Im0 for p in pdf.pages]
+samples = bytes(64 * 40 * 3)
+def flate(picture, data):
+    picture.write(zlib.compress(data), filter=Name.FlateDecode)
+    if Name.DecodeParms in picture: del picture.DecodeParms
+flate(pictures[1], samples + bytes(64 * 3 * 100000))
+flate(pictures[2], samples[:-10])
+pictures[3].Width = 100000
+pictures[3].Height = 100000
+pictures[4].write(b'not Flate at all', filter=Name.FlateDecode)
+save(pdf, 'damaged.pdf')
+pdf = pikepdf.open(at('rgb_pages.pdf'))
+pdf.Root.Pages.Kids.append(pdf.Root.Pages)
+save(pdf, 'looping.pdf')
+
 pdf = pikepdf.open(at('scans.pdf'))
 save(pdf, 'no_password.pdf', encryption=pikepdf.Encryption(owner='owner', user='', R=4))
 save(pdf, 'password.pdf', encryption=pikepdf.Encryption(owner='owner', user='secret', R=4))
@@ -207,6 +224,27 @@ private slots:
             QCOMPARE(e.Page(), page);
         }
         QCOMPARE(Page(pdf, 1), Picture("rgb.png"));  // the scanned page among them still reads
+    }
+
+    // Damage is refused with its page, each decoded stream bounded by the
+    // picture's size (a Flate bomb stops there), the size checked before
+    // anything is allocated; a page tree that loops is refused whole.
+    void damageIsRefused_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("more rows than its height") << 2 << "page 2: the page's picture holds more data than its size";
+        QTest::newRow("fewer") << 3 << "page 3: the picture's data ends early";
+        QTest::newRow("too large") << 4 << "page 4: 100000 x 100000 is more than the largest picture, 100000000 pixels";
+        QTest::newRow("not Flate") << 5 << "page 5: the page's picture's data is damaged";
+    }
+    void damageIsRefused() {
+        QFETCH(int, page);
+        QFETCH(QString, reason);
+        QCOMPARE(Reason([&] { Page(At("damaged.pdf"), page); }), reason);
+        QCOMPARE(Page(At("damaged.pdf"), 1), Picture("rgb.png"));
+    }
+    void aPageTreeThatLoopsIsRefused() {
+        QCOMPARE(Reason([&] { TPicturePageWalk walk(At("looping.pdf")); }), "its pages loop");
     }
 
     void encryptedPdfs() {
