@@ -184,6 +184,9 @@ TPixelSurface DecodePdfPicture(QPDFObjectHandle picture, const TDecodeLimits& li
     CheckPictureSize(static_cast<std::uint64_t>(w.getIntValue()), static_cast<std::uint64_t>(h.getIntValue()), limits.maxPixels);
     const int width = static_cast<int>(w.getIntValue()), height = static_cast<int>(h.getIntValue());
 
+    // Transparency would let the page show through: the picture alone is not the page.
+    if (!dict.getKey("/SMask").isNull() || !dict.getKey("/Mask").isNull())
+        Fail("the page's picture has transparency, which is not read yet");
     const std::vector<std::string> filters = FiltersOf(dict);
     RefuseUnread(filters);
     const bool mask = dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue();

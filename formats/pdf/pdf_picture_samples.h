@@ -14,5 +14,6 @@
 // mask; /Decode [1 0] inverts. Each stream's decoded bytes are bounded by
 // the picture's size, checked with CheckPictureSize before anything is
 // allocated. Throws TUserError with the reason: CCITT, JBIG2 and JPEG 2000
-// pictures, other colour spaces and sample sizes are refused by name.
+// pictures, other colour spaces and sample sizes, and pictures with
+// transparency (/SMask, /Mask) are refused by name.
 TPixelSurface DecodePdfPicture(QPDFObjectHandle picture, const TDecodeLimits& limits);

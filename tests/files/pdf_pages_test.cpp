@@ -33,7 +33,7 @@ Image.open(at('grey.png')).convert('1').save(at('mono.png'))
 open(at('scans.pdf'), 'wb').write(img2pdf.convert([at(n) for n in ['rgb.png', 'grey.png', 'mono.png', 'rgb.jpg', 'grey.jpg']]))
 
 def pages(name, count): return img2pdf.convert([at(name)] * count)
-open(at('rgb_pages.pdf'), 'wb').write(pages('rgb.png', 10))
+open(at('rgb_pages.pdf'), 'wb').write(pages('rgb.png', 11))
 open(at('mono_pages.pdf'), 'wb').write(pages('mono.png', 3))
 
 pdf = pikepdf.open(at('rgb_pages.pdf'))
@@ -62,6 +62,7 @@ draw(pdf.pages[5], f'q {w / 2} 0 0 {h / 2} 0 0 cm /Im0 Do Q')
 draw(pdf.pages[6], f'q -{w} 0 0 {h} {w} 0 cm /Im0 Do Q')
 for page, compression in zip(pdf.pages[7:10], ['CCITTFaxDecode', 'JBIG2Decode', 'JPXDecode']):
     page.Resources.XObject.Im0.write(b'\0' * 16, filter=Name(f'/{compression}'))
+pdf.pages[10].Resources.XObject.Im0.SMask = pdf.pages[0].Resources.XObject.Im0
 save(pdf, 'refused.pdf')
 
 exif = Image.Exif()
@@ -212,6 +213,7 @@ private slots:
         QTest::newRow("CCITT") << 8 << "page 8: CCITT-compressed page pictures are not read yet";
         QTest::newRow("JBIG2") << 9 << "page 9: JBIG2-compressed page pictures are not read";
         QTest::newRow("JPEG 2000") << 10 << "page 10: JPEG 2000 page pictures are not read";
+        QTest::newRow("transparency") << 11 << "page 11: the page's picture has transparency, which is not read yet";
     }
     void pagesNotOneScannedPictureAreRefused() {
         QFETCH(int, page);
