@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/pdf/pdf_pages.h"
 #include "formats/tiff/tiff_pages.h"
 
 namespace {
@@ -25,8 +26,28 @@ TPixelSurface DecodeTiff(TByteSource& source, const TDocumentPage& page, const T
     return DecodeTiffPage(source, TTiffPage{page.number, page.where}, limits);
 }
 
+class TPdfWalk final : public TDocumentWalk {
+public:
+    explicit TPdfWalk(TByteSource& source) : walk_(source) {}
+    std::optional<TDocumentPage> Next() override {
+        const std::optional<int> page = walk_.Next();
+        if (!page) return std::nullopt;
+        return TDocumentPage{*page, static_cast<std::uint64_t>(*page)};
+    }
+
+private:
+    TPdfPageWalk walk_;
+};
+
+std::unique_ptr<TDocumentWalk> WalkPdf(TByteSource& source) { return std::make_unique<TPdfWalk>(source); }
+
+TPixelSurface DecodePdf(TByteSource& source, const TDocumentPage& page, const TDecodeLimits& limits) {
+    return DecodePdfPage(source, page.number, limits);
+}
+
 constexpr TDocumentFormat kDocumentFormats[] = {
     {"TIFF", WalkTiff, DecodeTiff, "the TIFF file has only reduced-resolution pages (thumbnails)"},
+    {"PDF", WalkPdf, DecodePdf, "the PDF file has no pages"},
 };
 
 }  // namespace

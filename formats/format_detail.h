@@ -31,3 +31,8 @@ constexpr bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 // The bitmaps that DecodeBitmap reads, from source a strip of rows at a
 // time (bitmap/bitmap_format.cpp).
 TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limits);
+
+// A JPEG's pixels as stored, its EXIF orientation not applied: a JPEG inside
+// a document (a PDF page's picture) is placed by the document, which viewers
+// follow, not by its EXIF (jpeg_format.cpp).
+TPixelSurface DecodeJpegAsStored(TByteSource& source, const TDecodeLimits& limits);

@@ -198,7 +198,8 @@ bool LooksLikeJpeg(std::span<const std::uint8_t> head) {
     return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-TPixelSurface DecodeJpeg(TByteSource& source, const TDecodeLimits& limits) {
+// The picture's pixels as stored, and its EXIF orientation.
+TPixelSurface DecodeJpegStored(TByteSource& source, const TDecodeLimits& limits, int& orientation) {
     auto state = std::make_unique<TJpegState>();
     state->source = &source;
     jpeg_decompress_struct& cinfo = state->cinfo;
@@ -224,15 +225,26 @@ TPixelSurface DecodeJpeg(TByteSource& source, const TDecodeLimits& limits) {
     cinfo.progress = &state->scans;
 
     TPixelSurface picture(0, 0);
-    int orientation = 1;
+    orientation = 1;
     if (!Decompress(*state, limits, picture, orientation)) {
         if (state->readFailure) std::rethrow_exception(state->readFailure);
         if (state->outOfMemory) throw std::bad_alloc();
         Fail(state->reason);
     }
+    return picture;
+}
+
+TPixelSurface DecodeJpeg(TByteSource& source, const TDecodeLimits& limits) {
+    int orientation = 1;
+    TPixelSurface picture = DecodeJpegStored(source, limits, orientation);
     return Oriented(std::move(picture), orientation);
 }
 
 }  // namespace
+
+TPixelSurface DecodeJpegAsStored(TByteSource& source, const TDecodeLimits& limits) {
+    int orientation = 1;
+    return DecodeJpegStored(source, limits, orientation);
+}
 
 extern const TPictureFormat kJpegFormat{"JPEG", LooksLikeJpeg, DecodeJpeg, nullptr, nullptr};

@@ -6,12 +6,13 @@
 // icons and cursors share one) and one entry here. Rows are tried in this
 // order; no two recognise the same bytes.
 extern const TPictureFormat kBitmapFormat, kPngFormat, kJpegFormat, kGifFormat, kNetpbmFormat, kXbmFormat,
-    kIconFormat, kCursorFormat, kXpmFormat, kPlainPbmFormat, kTiffFormat;
+    kIconFormat, kCursorFormat, kXpmFormat, kPlainPbmFormat, kTiffFormat, kPdfFormat;
 
 namespace {
 
 const TPictureFormat* const kRows[] = {&kBitmapFormat, &kPngFormat, &kJpegFormat, &kGifFormat, &kNetpbmFormat, &kXbmFormat, &kIconFormat,
-                                       &kCursorFormat, &kXpmFormat, &kPlainPbmFormat, &kTiffFormat};
+                                       &kCursorFormat, &kXpmFormat, &kPlainPbmFormat, &kTiffFormat,
+                                       &kPdfFormat};
 
 // ASCII letters only, whatever the locale says of others.
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -29,6 +29,7 @@ for group in "${groups[@]}"; do
       libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
       libgif-dev               # GIF: giflib, which reports data that ends early
       libtiff-dev              # TIFF: libtiff, every page and compression, read a strip or tile at a time
+      libqpdf-dev              # PDF: qpdf (Apache-2.0) finds each page's scanned picture and undoes its Flate; no renderer
       zlib1g-dev               # PNG writing: zlib's run-length strategy, named by the encoder
       pkg-config               # finds libspng and ISA-L
       fonts-dejavu-core        # text in the window when no desktop fonts are present
@@ -43,6 +44,8 @@ for group in "${groups[@]}"; do
       clang libclang-rt-14-dev # libFuzzer and its sanitizer runtime, for the fuzz targets
       libgtest-dev             # core tests
       libtiff-tools            # TIFFs as other programs write them (tiffcp, ppm2tiff, raw2tiff...), made by the tests
+      python3-img2pdf          # scanned PDFs as img2pdf writes them (JPEG and PNG pages, not re-encoded), made by the tests
+      python3-pikepdf          # PDFs that img2pdf does not write (turned pages, text, several pictures, encryption)
       libbenchmark-dev         # the benchmarks, built with the tests so that they keep building
     ) ;;
     package) packages+=(

@@ -259,6 +259,46 @@ private slots:
         QVERIFY(QImage(In("marked/doc-page1.png")) != QImage(In("marked/doc-page2-2.png")));
     }
 
+    // A PDF scan (img2pdf over the pages as PNGs) gives each page's squares
+    // as the PNG does, named by page; a page of text among them (pikepdf)
+    // is refused with its page and reason, and the run fails.
+    void pdfScanPagesFindWhatTheirPngsFind() {
+        QByteArray expected;
+        QStringList pngs;
+        for (int k = 1; k <= 4; ++k) {
+            const QString png = QString("p%1.png").arg(k);
+            QVERIFY(DrawPage(SquaresOfPage(k)).save(In(png)));
+            pngs << png;
+            const TRun alone = Run({"--find", png});
+            QCOMPARE(alone.status, 0);
+            for (const QByteArray& line : alone.out.split('\n'))
+                if (!line.isEmpty()) expected += QString("scan.pdf#page=%1:").arg(k).toUtf8() + line + "\n";
+        }
+        // Debian's Python, which img2pdf and pikepdf are packaged for.
+        Tool({"/usr/bin/python3", "-c",
+              "import sys, img2pdf, pikepdf\n"
+              "open('scan.pdf', 'wb').write(img2pdf.convert(sys.argv[1:]))\n"
+              "pdf = pikepdf.open('scan.pdf')\n"
+              "pdf.pages[2].Contents = pdf.make_stream(pdf.pages[2].Contents.read_bytes() + b' BT (a form) Tj ET')\n"
+              "pdf.save('text.pdf')\n",
+              pngs[0], pngs[1], pngs[2], pngs[3]});
+        const TRun run = Run({"--find", "scan.pdf"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, expected);
+        QVERIFY2(run.err.startsWith("blacksquares: 4 pictures, "), run.err);
+
+        QByteArray withoutPage3;
+        for (const QByteArray& line : expected.split('\n'))
+            if (!line.isEmpty() && !line.startsWith("scan.pdf#page=3:")) withoutPage3 += line.mid(4).prepend("text") + "\n";
+        const TRun text = Run({"--find", "text.pdf"});
+        QCOMPARE(text.status, 1);
+        QCOMPARE(text.out, withoutPage3);
+        QVERIFY2(text.err.startsWith("blacksquares: text.pdf#page=3: the page is not one scanned picture: it has text\n"), text.err);
+        const TRun json = Run({"--find", "--format", "json", "text.pdf"});
+        QVERIFY2(json.out.contains("{\"picture\":\"text.pdf\",\"page\":3,\"error\":\"the page is not one scanned picture: it has text\"}"),
+                 json.out);
+    }
+
 private:
     QString In(const QString& name) const { return dir_.filePath(name); }
 

@@ -81,7 +81,7 @@ TEST(PictureFormats, TellsEachFileByItsBytes) {
     const std::map<std::string, const char*> rowOf{
         {".bmp", "bitmap"}, {".png", "PNG"},         {".jpg", "JPEG"},           {".gif", "GIF"},
         {".pbm", "PBM, PGM or PPM"}, {".pgm", "PBM, PGM or PPM"}, {".ppm", "PBM, PGM or PPM"}, {".xbm", "X bitmap"},
-        {".ico", "Windows icon"},  {".xpm", "XPM"}, {".tif", "TIFF"}};
+        {".ico", "Windows icon"},  {".xpm", "XPM"}, {".tif", "TIFF"}, {".pdf", "PDF"}};
     int files = 0;
     for (const auto& path : Seeds()) {
         const auto row = rowOf.find(path.extension().string());
@@ -137,10 +137,17 @@ TEST(PictureDecoders, AFileCutAnywhereIsRefusedOrTheSamePicture) {
                 ++refused;
             }
         }
-        // Only closing marks may go missing: a PNG's last chunk, a GIF's last byte.
-        EXPECT_GE(refused + 12, bytes.size());
+        // Only closing marks may go missing: a PNG's last chunk, a GIF's last
+        // byte; a PDF's cross-reference table and trailer, after its last
+        // object, which qpdf rebuilds from the objects.
+        std::size_t closing = 12;
+        if (std::string_view(format->name) == "PDF") {
+            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            closing += bytes.size() - text.rfind("endobj");
+        }
+        EXPECT_GE(refused + closing, bytes.size());
     }
-    EXPECT_GE(files, 10);  // bitmaps, PNGs, JPEGs, GIFs, PBMs, PGMs, PPMs and TIFFs
+    EXPECT_GE(files, 11);  // bitmaps, PNGs, JPEGs, GIFs, PBMs, PGMs, PPMs, TIFFs and PDFs
 }
 
 // Every decoder refuses a picture one pixel over the limit in the same words,
@@ -171,7 +178,7 @@ TEST(PictureDecoders, SayAPictureIsTooLargeInOneWording) {
             EXPECT_TRUE(e.what() == w + " x " + h + limit || e.what() == h + " x " + w + limit) << e.what();
         }
     }
-    EXPECT_EQ(formats.size(), 6u);  // bitmap, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF
+    EXPECT_EQ(formats.size(), 7u);  // bitmap, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, PDF
 }
 
 // Bytes in memory whose reading fails at the first read that passes `after`
@@ -225,7 +232,7 @@ TEST(PictureDecoders, PassOnWhatTheirSourceThrows) {
             }
         }
     }
-    EXPECT_EQ(formats.size(), 6u);
+    EXPECT_EQ(formats.size(), 7u);
 }
 
 // A file that shrinks while it is read: its size, told at the start, is

@@ -1,6 +1,7 @@
 // A document of several pages in the window: a 3-page TIFF joined by
 // libtiff's own tools (ppm2tiff, tiffcp) from pages the test draws, between
-// other pictures of its folder.
+// other pictures of its folder; and a PDF scan of the same pages, made by
+// img2pdf.
 
 #include <QAction>
 #include <QApplication>
@@ -214,6 +215,32 @@ private slots:
             }
             QVERIFY2(step.said.isEmpty() ? said.isEmpty() : said.contains(step.said), qPrintable(said));
             QCOMPARE(form_->windowTitle(), QString("bad.tif (page %1 of 3)").arg(step.page));
+        }
+    }
+
+    // A PDF scan walks its pages as a TIFF does, each page its own picture
+    // (made by img2pdf from the pages as PNGs).
+    void walksThePagesOfAPdf() {
+        QTemporaryDir folder;
+        QStringList pngs;
+        for (int i = 0; i < 3; ++i) {
+            pngs << QString("page%1.png").arg(i + 1);
+            QVERIFY(Drawn(kPages[i]).save(QDir(folder.path()).filePath(pngs.back()), "PNG"));
+        }
+        // Debian's Python, which img2pdf is packaged for.
+        QVERIFY(Run(folder.path(), "/usr/bin/python3",
+                    QStringList{"-c", "import sys, img2pdf; open('doc.pdf', 'wb').write(img2pdf.convert(sys.argv[1:]))"} + pngs));
+        for (const QString& png : pngs) QVERIFY(QFile::remove(QDir(folder.path()).filePath(png)));
+        QVERIFY(form_->Pictures->Open(QDir(folder.path()).filePath("doc.pdf")));
+        QVERIFY(WorkEnded(*form_));
+        for (int page = 1; page <= 3; ++page) {
+            if (page > 1) {
+                QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+                QVERIFY(WorkEnded(*form_));
+            }
+            QCOMPARE(form_->windowTitle(), QString("doc.pdf (page %1 of 3)").arg(page));
+            QVERIFY(ClickAndWait(*form_, form_->Button2));
+            QCOMPARE(form_->Memo2->toPlainText(), Lines(kPages[page - 1]));
         }
     }
 

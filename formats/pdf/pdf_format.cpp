@@ -1,0 +1,24 @@
+// PDF as one picture: its first page's scanned picture, so that a PDF opens
+// wherever a picture does. Its other pages are for the page model
+// (pdf_pages.h).
+#include "formats/format_detail.h"
+#include "formats/page_error.h"
+#include "formats/pdf/pdf_document.h"
+#include "formats/pdf/pdf_pages.h"
+#include "formats/picture_formats.h"
+
+namespace {
+
+TPixelSurface DecodePdf(TByteSource& source, const TDecodeLimits& limits) {
+    TPdfPageWalk walk(source);
+    if (!walk.Next()) Fail("the PDF file has no pages");
+    try {
+        return DecodePdfPage(source, 1, limits);
+    } catch (const TPageError& e) {
+        Fail(e.Reason());  // as a picture: its reason, as a file of one page gives it
+    }
+}
+
+}  // namespace
+
+extern const TPictureFormat kPdfFormat{"PDF", HasPdfHeader, DecodePdf, nullptr, "pdf", "application/pdf"};

@@ -1,0 +1,260 @@
+// PDF scans as other programs write them, made in the test: img2pdf wraps
+// the test's PNG and JPEG pages without re-encoding them, and pikepdf turns
+// pages, draws text and several pictures, changes a picture's compression
+// and encrypts. Each page read is checked pixel for pixel against the
+// picture it was made from (a JPEG against the same JPEG read directly);
+// each page that is not one scanned picture is refused with its number and
+// the reason.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTransform>
+
+#include <optional>
+
+#include "core/picture/user_error.h"
+#include "files/picture_file.h"
+#include "files/picture_pages.h"
+#include "tests/support/reason.h"
+
+namespace {
+
+// Makes the test's PDFs in the folder given from its pages there.
+constexpr const char* kMakePdfs = R"PY(
+import sys, img2pdf, pikepdf
+from PIL import Image
+from pikepdf import Name, Array, Dictionary
+folder = sys.argv[1]
+def at(name): return folder + '/' + name
+def save(pdf, name, **options): pdf.save(at(name), **options)
+Image.open(at('grey.png')).convert('1').save(at('mono.png'))
+open(at('scans.pdf'), 'wb').write(img2pdf.convert([at(n) for n in ['rgb.png', 'grey.png', 'mono.png', 'rgb.jpg', 'grey.jpg']]))
+
+def pages(name, count): return img2pdf.convert([at(name)] * count)
+open(at('rgb_pages.pdf'), 'wb').write(pages('rgb.png', 11))
+open(at('mono_pages.pdf'), 'wb').write(pages('mono.png', 3))
+
+pdf = pikepdf.open(at('rgb_pages.pdf'))
+for page, turn in zip(pdf.pages, [90, 180, 270, -90, 450]): page.Rotate = turn
+save(pdf, 'turned.pdf')
+
+pdf = pikepdf.open(at('mono_pages.pdf'))
+inverted, mask, inverted_mask = [p.Resources.XObject.Im0 for p in pdf.pages]
+inverted.Decode = Array([1, 0])
+for picture in (mask, inverted_mask):
+    picture.ImageMask = True
+    del picture.ColorSpace
+inverted_mask.Decode = Array([1, 0])
+save(pdf, 'mono_kinds.pdf')
+
+pdf = pikepdf.open(at('rgb_pages.pdf'))
+w, h = [float(pdf.pages[0].MediaBox[i]) for i in (2, 3)]
+def draw(page, content): page.Contents = pdf.make_stream(content.encode())
+whole = f'q {w} 0 0 {h} 0 0 cm /Im0 Do Q'
+draw(pdf.pages[1], whole + ' ' + whole)
+pdf.pages[2].Resources.Font = Dictionary(F1=Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica))
+draw(pdf.pages[2], whole + ' BT /F1 12 Tf 5 5 Td (scanned) Tj ET')
+draw(pdf.pages[3], '')
+draw(pdf.pages[4], whole + ' 0 0 10 10 re f')
+draw(pdf.pages[5], f'q {w / 2} 0 0 {h / 2} 0 0 cm /Im0 Do Q')
+draw(pdf.pages[6], f'q -{w} 0 0 {h} {w} 0 cm /Im0 Do Q')
+for page, compression in zip(pdf.pages[7:10], ['CCITTFaxDecode', 'JBIG2Decode', 'JPXDecode']):
+    page.Resources.XObject.Im0.write(b'\0' * 16, filter=Name(f'/{compression}'))
+pdf.pages[10].Resources.XObject.Im0.SMask = pdf.pages[0].Resources.XObject.Im0
+save(pdf, 'refused.pdf')
+
+exif = Image.Exif()
+exif[0x0112] = 6  # Orientation: turned a quarter clockwise, which img2pdf makes the page's /Rotate
+Image.open(at('rgb.png')).save(at('exif.jpg'), quality=90, exif=exif)
+open(at('exif.pdf'), 'wb').write(img2pdf.convert([at('exif.jpg')]))
+
+import zlib
+pdf = pikepdf.open(at('rgb_pages.pdf'))
+pictures = [p.Resources.XObject.Im0 for p in pdf.pages]
+samples = bytes(64 * 40 * 3)
+def flate(picture, data):
+    picture.write(zlib.compress(data), filter=Name.FlateDecode)
+    if Name.DecodeParms in picture: del picture.DecodeParms
+flate(pictures[1], samples + bytes(64 * 3 * 100000))
+flate(pictures[2], samples[:-10])
+pictures[3].Width = 100000
+pictures[3].Height = 100000
+pictures[4].write(b'not Flate at all', filter=Name.FlateDecode)
+save(pdf, 'damaged.pdf')
+pdf = pikepdf.open(at('rgb_pages.pdf'))
+pdf.Root.Pages.Kids.append(pdf.Root.Pages)
+save(pdf, 'looping.pdf')
+
+pdf = pikepdf.open(at('scans.pdf'))
+save(pdf, 'no_password.pdf', encryption=pikepdf.Encryption(owner='owner', user='', R=4))
+save(pdf, 'password.pdf', encryption=pikepdf.Encryption(owner='owner', user='secret', R=4))
+)PY";
+
+// A white page of 64 x 40 with black 10 x 10 squares, a grey band and a
+// colour band, so that a page read shows channels, rows and columns apart.
+QImage DrawPage() {
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const QPoint corner : {QPoint(5, 5), QPoint(30, 20), QPoint(50, 2)})
+        for (int dy = 0; dy < 10; ++dy)
+            for (int dx = 0; dx < 10; ++dx) image.setPixel(corner.x() + dx, corner.y() + dy, qRgb(0, 0, 0));
+    for (int x = 0; x < 64; ++x) image.setPixel(x, 35, qRgb(x * 4, 255 - x * 4, 90));
+    for (int x = 0; x < 64; ++x) image.setPixel(x, 37, qRgb(x * 3, x * 3, x * 3));
+    return image;
+}
+
+QImage AsImage(const TPixelSurface& surface) {
+    QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x) {
+            const ColourValue c = surface.Pixel(x, y);
+            image.setPixel(x, y, qRgb(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF));
+        }
+    return image;
+}
+
+QImage Inverted(QImage image) {
+    image.invertPixels();
+    return image;
+}
+
+QImage Page(const QString& pdf, int page, bool ofSeveral = true) {
+    return AsImage(ReadPage(pdf, {.number = page, .ofSeveral = ofSeveral, .ofDocument = true, .where = static_cast<quint64>(page)}));
+}
+
+}  // namespace
+
+class TPdfPagesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString At(const QString& name) const { return dir_.filePath(name); }
+    QImage Picture(const QString& name) const { return AsImage(ReadPicture(At(name))); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        const QImage page = DrawPage();
+        QVERIFY(page.save(At("rgb.png")));
+        QVERIFY(page.convertToFormat(QImage::Format_Grayscale8).save(At("grey.png")));
+        QVERIFY(page.save(At("rgb.jpg"), nullptr, 90));
+        QVERIFY(page.convertToFormat(QImage::Format_Grayscale8).save(At("grey.jpg"), nullptr, 90));
+        // Debian's Python, which img2pdf and pikepdf are packaged for.
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", kMakePdfs, dir_.path()});
+        QVERIFY(python.waitForFinished(120000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    }
+
+    // Every page of an img2pdf scan, walked in order, reads exactly as the
+    // picture it was made from.
+    void img2pdfPagesAreTheirPictures() {
+        const QString pdf = At("scans.pdf");
+        QList<int> numbers;
+        TPicturePageWalk walk(pdf);
+        while (const std::optional<TPageOfFile> page = walk.Next()) {
+            QVERIFY(page->ofSeveral && page->ofDocument);
+            numbers << page->number;
+        }
+        QCOMPARE(numbers, QList<int>({1, 2, 3, 4, 5}));
+        const char* sources[] = {"rgb.png", "grey.png", "mono.png", "rgb.jpg", "grey.jpg"};
+        for (int k = 1; k <= 5; ++k) {
+            const QImage read = Page(pdf, k), source = Picture(sources[k - 1]);
+            QVERIFY2(read == source, sources[k - 1]);
+        }
+        QVERIFY(Picture("mono.png") != Picture("grey.png"));  // the 1-bit page is a page of its own
+        // A PDF named as a picture reads as its first page.
+        QCOMPARE(Picture("scans.pdf"), Picture("rgb.png"));
+    }
+
+    void pagesStandAsTheyAreShown_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("degrees");
+        QTest::newRow("/Rotate 90") << 1 << 90;
+        QTest::newRow("/Rotate 180") << 2 << 180;
+        QTest::newRow("/Rotate 270") << 3 << 270;
+        QTest::newRow("/Rotate -90") << 4 << 270;
+        QTest::newRow("/Rotate 450") << 5 << 90;
+        QTest::newRow("no /Rotate") << 6 << 0;
+    }
+    void pagesStandAsTheyAreShown() {
+        QFETCH(int, page);
+        QFETCH(int, degrees);
+        QCOMPARE(Page(At("turned.pdf"), page), Picture("rgb.png").transformed(QTransform().rotate(degrees)));
+    }
+
+    // A JPEG's EXIF orientation is the page's to apply, not the JPEG's:
+    // the page turns once, as the JPEG file alone does.
+    void aJpegPageTurnsOnce() {
+        const QImage page = Page(At("exif.pdf"), 1, false);
+        QCOMPARE(page.size(), QSize(40, 64));
+        QCOMPARE(page, Picture("exif.jpg"));
+    }
+
+    // 1-bit pages as grey, inverted by /Decode, and as stencil masks.
+    void oneBitPages() {
+        const QImage mono = Picture("mono.png");
+        QCOMPARE(Page(At("mono_kinds.pdf"), 1), Inverted(mono));
+        QCOMPARE(Page(At("mono_kinds.pdf"), 2), mono);
+        QCOMPARE(Page(At("mono_kinds.pdf"), 3), Inverted(mono));
+    }
+
+    void pagesNotOneScannedPictureAreRefused_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("two pictures") << 2 << "page 2: the page is not one scanned picture: it has several pictures";
+        QTest::newRow("text") << 3 << "page 3: the page is not one scanned picture: it has text";
+        QTest::newRow("nothing") << 4 << "page 4: the page is not one scanned picture: it has no picture";
+        QTest::newRow("a drawing") << 5 << "page 5: the page is not one scanned picture: it has drawings";
+        QTest::newRow("a small picture") << 6 << "page 6: the page is not one scanned picture: its picture does not cover the page";
+        QTest::newRow("mirrored") << 7 << "page 7: the page's picture is turned or mirrored on the page, which is not read yet";
+        QTest::newRow("CCITT") << 8 << "page 8: CCITT-compressed page pictures are not read yet";
+        QTest::newRow("JBIG2") << 9 << "page 9: JBIG2-compressed page pictures are not read";
+        QTest::newRow("JPEG 2000") << 10 << "page 10: JPEG 2000 page pictures are not read";
+        QTest::newRow("transparency") << 11 << "page 11: the page's picture has transparency, which is not read yet";
+    }
+    void pagesNotOneScannedPictureAreRefused() {
+        QFETCH(int, page);
+        QFETCH(QString, reason);
+        const QString pdf = At("refused.pdf");
+        QCOMPARE(Reason([&] { Page(pdf, page); }), reason);
+        try {
+            Page(pdf, page);
+        } catch (const TPageError& e) {
+            QCOMPARE(e.Page(), page);
+        }
+        QCOMPARE(Page(pdf, 1), Picture("rgb.png"));  // the scanned page among them still reads
+    }
+
+    // Damage is refused with its page, each decoded stream bounded by the
+    // picture's size (a Flate bomb stops there), the size checked before
+    // anything is allocated; a page tree that loops is refused whole.
+    void damageIsRefused_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("more rows than its height") << 2 << "page 2: the page's picture holds more data than its size";
+        QTest::newRow("fewer") << 3 << "page 3: the picture's data ends early";
+        QTest::newRow("too large") << 4 << "page 4: 100000 x 100000 is more than the largest picture, 100000000 pixels";
+        QTest::newRow("not Flate") << 5 << "page 5: the page's picture's data is damaged";
+    }
+    void damageIsRefused() {
+        QFETCH(int, page);
+        QFETCH(QString, reason);
+        QCOMPARE(Reason([&] { Page(At("damaged.pdf"), page); }), reason);
+        QCOMPARE(Page(At("damaged.pdf"), 1), Picture("rgb.png"));
+    }
+    void aPageTreeThatLoopsIsRefused() {
+        QCOMPARE(Reason([&] { TPicturePageWalk walk(At("looping.pdf")); }), "its pages loop");
+    }
+
+    void encryptedPdfs() {
+        QCOMPARE(Page(At("no_password.pdf"), 2), Picture("grey.png"));
+        QCOMPARE(Reason([&] { TPicturePageWalk walk(At("password.pdf")); }), "it needs a password");
+        QCOMPARE(Reason([&] { ReadPicture(At("password.pdf")); }), "it needs a password");
+    }
+};
+
+QTEST_MAIN(TPdfPagesTest)
+#include "pdf_pages_test.moc"
