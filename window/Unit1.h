@@ -48,7 +48,8 @@ public:
     void Button1Click();
     // Seeds the run's one random generator.
     void FormCreate();
-    // "find black point": logs the squares found in Memo2, time in the title.
+    // "find black point": logs the squares found in Memo2, time in the title
+    // (for a picture opened, beside its name and the squares found).
     void Button2Click();
 
     // The parts; the window owns them.
@@ -96,4 +97,7 @@ private:
     // The focus when work started, back when it ends. Guarded: the widget
     // may be gone by then (the Open dialog's, deleted while its picture is read).
     QPointer<QWidget> focusBeforeWork_;
+    // The opened picture's title, which a search keeps beside its count and
+    // time; empty for the built-in picture, titled by the time alone.
+    QString pictureTitle_;
 };

@@ -116,6 +116,7 @@ bool TPictureCommands::StartOpening(const QString& path, int page, std::function
             file_ = path == "-" ? QString() : QFileInfo(path).absoluteFilePath();
             page_ = read->page;
             pages_ = read->pages;
+            builtInShown_ = false;
             emit pictureShown(PageTitle(name, page_, pages_));
             if (shown) shown();
         };
@@ -150,6 +151,7 @@ void TPictureCommands::ShowBuiltIn() {
     view_->SetPicture(std::move(picture));
     file_.clear();
     page_ = pages_ = 1;
+    builtInShown_ = true;
     emit pictureShown("Form1");
 }
 
