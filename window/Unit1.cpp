@@ -24,6 +24,7 @@
 #include "window/search_description.h"
 #include "window/search_title.h"
 #include "window/square_work.h"
+#include "window/window_keys.h"
 #include "window/zoom_commands.h"
 #include "window/zoom_readout.h"
 
@@ -99,6 +100,7 @@ void TForm1::BuildControls() {
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
+    Keys = new TWindowKeys(this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, [this](const QString& title) {
         pictureTitle_ = Pictures->ShowsBuiltIn() ? QString() : title;

@@ -18,6 +18,7 @@ class TMemo;
 class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
+class TWindowKeys;
 class TZoomCommands;
 class TZoomReadout;
 
@@ -61,6 +62,7 @@ public:
     TExactSquaresChoice* Exact = nullptr;  // whether a search lists exact squares only
     TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
+    TWindowKeys* Keys = nullptr;           // full screen and close, as viewers have them
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
 
     // Shows picture in place of the current one, whole, titled title; both
