@@ -180,6 +180,13 @@ void TPictureCommands::AskToSave() {
     dialog->setNameFilters(SaveDialogFilters());
     dialog->setDefaultSuffix(DefaultSaveSuffix());
     if (!file_.isEmpty()) dialog->setDirectory(QFileInfo(file_).absolutePath());
+    // An opened picture's own name is suggested, with the chosen format's
+    // suffix (and for a page of a document, which page); the built-in
+    // picture and standard input have no name to suggest.
+    QString base = file_.isEmpty() ? QString() : QFileInfo(file_).completeBaseName();
+    if (!base.isEmpty() && pages_ > 1) base += QString("-page%1").arg(page_);
+    // The dialog itself gives the name in its box the suffix of each type chosen.
+    if (!base.isEmpty()) dialog->selectFile(base + '.' + DefaultSaveSuffix());
     connect(dialog, &QFileDialog::filterSelected, dialog,
             [dialog](const QString& filter) { dialog->setDefaultSuffix(SaveSuffixForFilter(filter)); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);
