@@ -22,7 +22,9 @@
 #include "window/picture_area.h"
 #include "window/picture_commands.h"
 #include "window/search_description.h"
+#include "window/search_title.h"
 #include "window/square_work.h"
+#include "window/window_keys.h"
 #include "window/zoom_commands.h"
 #include "window/zoom_readout.h"
 
@@ -98,7 +100,11 @@ void TForm1::BuildControls() {
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
+    Keys = new TWindowKeys(this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
+    connect(Pictures, &TPictureCommands::pictureShown, this, [this](const QString& title) {
+        pictureTitle_ = Pictures->ShowsBuiltIn() ? QString() : title;
+    });
     connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::FitOpenedPicture);
     connect(Pictures, &TPictureCommands::pictureShown, this, &TForm1::StartListsAfresh);
 
@@ -139,7 +145,7 @@ void TForm1::Button2Click() {
         tr("Searching for black squares…"),
         SearchJob(Image1->Picture(), *findList_, Memo2,
                   [this](const std::string& elapsed, const TScanStats& stats) {
-                      setWindowTitle(QString::fromStdString(elapsed));
+                      setWindowTitle(SearchTitle(pictureTitle_, stats.added, QString::fromStdString(elapsed)));
                       const QString details = DescribeSearch(stats);
                       Button2->setToolTip(details);
                       Button2->setAccessibleDescription(details);
@@ -187,6 +193,7 @@ void TForm1::StartListsAfresh() {
 
 void TForm1::ShowPicture(TPixelSurface picture, const QString& title) {
     Image1->SetPicture(std::move(picture));
+    pictureTitle_.clear();  // not a picture opened: a search titles it with its time alone
     FitToPicture(title);
 }
 

@@ -18,6 +18,7 @@ class TMemo;
 class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
+class TWindowKeys;
 class TZoomCommands;
 class TZoomReadout;
 
@@ -48,7 +49,8 @@ public:
     void Button1Click();
     // Seeds the run's one random generator.
     void FormCreate();
-    // "find black point": logs the squares found in Memo2, time in the title.
+    // "find black point": logs the squares found in Memo2, time in the title
+    // (for a picture opened, beside its name and the squares found).
     void Button2Click();
 
     // The parts; the window owns them.
@@ -60,6 +62,7 @@ public:
     TExactSquaresChoice* Exact = nullptr;  // whether a search lists exact squares only
     TZoomCommands* Zoom = nullptr;         // the zoom's keys, menu items and wheel
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
+    TWindowKeys* Keys = nullptr;           // full screen and close, as viewers have them
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
 
     // Shows picture in place of the current one, whole, titled title; both
@@ -96,4 +99,7 @@ private:
     // The focus when work started, back when it ends. Guarded: the widget
     // may be gone by then (the Open dialog's, deleted while its picture is read).
     QPointer<QWidget> focusBeforeWork_;
+    // The opened picture's title, which a search keeps beside its count and
+    // time; empty for the built-in picture, titled by the time alone.
+    QString pictureTitle_;
 };

@@ -49,7 +49,7 @@ public:
     TPassingNote* Note() const { return note_; }
     // The picture's context menu's entry that names the page shown ("Page 3
     // of 12"), inert, there only for a document of several pages: the
-    // title says it too, until a search puts its time there.
+    // title says it too, and keeps it beside a search's count and time.
     QAction* PageAction() const { return page_; }
 
 private:

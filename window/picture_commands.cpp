@@ -116,6 +116,7 @@ bool TPictureCommands::StartOpening(const QString& path, int page, std::function
             file_ = path == "-" ? QString() : QFileInfo(path).absoluteFilePath();
             page_ = read->page;
             pages_ = read->pages;
+            builtInShown_ = false;
             emit pictureShown(PageTitle(name, page_, pages_));
             if (shown) shown();
         };
@@ -150,6 +151,7 @@ void TPictureCommands::ShowBuiltIn() {
     view_->SetPicture(std::move(picture));
     file_.clear();
     page_ = pages_ = 1;
+    builtInShown_ = true;
     emit pictureShown("Form1");
 }
 
@@ -178,6 +180,13 @@ void TPictureCommands::AskToSave() {
     dialog->setNameFilters(SaveDialogFilters());
     dialog->setDefaultSuffix(DefaultSaveSuffix());
     if (!file_.isEmpty()) dialog->setDirectory(QFileInfo(file_).absolutePath());
+    // An opened picture's own name is suggested, with the chosen format's
+    // suffix (and for a page of a document, which page); the built-in
+    // picture and standard input have no name to suggest.
+    QString base = file_.isEmpty() ? QString() : QFileInfo(file_).completeBaseName();
+    if (!base.isEmpty() && pages_ > 1) base += QString("-page%1").arg(page_);
+    // The dialog itself gives the name in its box the suffix of each type chosen.
+    if (!base.isEmpty()) dialog->selectFile(base + '.' + DefaultSaveSuffix());
     connect(dialog, &QFileDialog::filterSelected, dialog,
             [dialog](const QString& filter) { dialog->setDefaultSuffix(SaveSuffixForFilter(filter)); });
     connect(dialog, &QFileDialog::fileSelected, this, &TPictureCommands::Save);

@@ -60,6 +60,9 @@ public:
     // that is no document, and for the built-in picture).
     int ShownPage() const { return page_; }
     int PageCount() const { return pages_; }
+    // True while the built-in picture is shown (as at start), false once a
+    // picture has been opened.
+    bool ShowsBuiltIn() const { return builtInShown_; }
 
     QAction* OpenAction() const { return open_; }
     QAction* SaveAction() const { return save_; }
@@ -95,4 +98,5 @@ private:
     QString file_;  // the shown picture's file; its folder is where the dialogs start
     int page_ = 1;
     int pages_ = 1;
+    bool builtInShown_ = true;
 };
