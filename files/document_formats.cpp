@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#ifdef BLACKSQUARES_PDF
 #include "formats/pdf/pdf_pages.h"
+#endif
 #include "formats/tiff/tiff_pages.h"
 
 namespace {
@@ -26,6 +28,7 @@ TPixelSurface DecodeTiff(TByteSource& source, const TDocumentPage& page, const T
     return DecodeTiffPage(source, TTiffPage{page.number, page.where}, limits);
 }
 
+#ifdef BLACKSQUARES_PDF
 class TPdfWalk final : public TDocumentWalk {
 public:
     explicit TPdfWalk(TByteSource& source) : walk_(source) {}
@@ -44,10 +47,13 @@ std::unique_ptr<TDocumentWalk> WalkPdf(TByteSource& source) { return std::make_u
 TPixelSurface DecodePdf(TByteSource& source, const TDocumentPage& page, const TDecodeLimits& limits) {
     return DecodePdfPage(source, page.number, limits);
 }
+#endif
 
 constexpr TDocumentFormat kDocumentFormats[] = {
     {"TIFF", WalkTiff, DecodeTiff, "the TIFF file has only reduced-resolution pages (thumbnails)"},
+#ifdef BLACKSQUARES_PDF
     {"PDF", WalkPdf, DecodePdf, "the PDF file has no pages"},
+#endif
 };
 
 }  // namespace

@@ -118,12 +118,16 @@ QByteArray LinkUnderTemporaryName(int fd, const QByteArray& target, TSavingNameG
 // that a save ended any way, even by SIGKILL, leaves nothing behind; else
 // it is NAME.saving-XXXX, removed on failure and on a signal that ends the
 // program. Whether an unnamed file can be linked in once written (that
-// takes /proc) is tried with an empty one first, so that the content is
-// written once. Not copyable.
+// takes /proc) is asked before writing, so that the content is written
+// once. Not copyable.
 class TNewFile {
 public:
     TNewFile(const QByteArray& target, bool unnamedFirst) : target_(target) {
-        if (unnamedFirst && UnnamedFilesLink()) fd_ = open(FolderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (unnamedFirst) fd_ = open(FolderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0 && !UnnamedFilesLink(fd_)) {
+            close(fd_);
+            fd_ = -1;
+        }
         for (int attempt = 0; fd_ < 0; ++attempt) {
             temporary_ = TemporaryName(target);
             saving_.Hold(temporary_);
@@ -197,17 +201,13 @@ private:
         return false;
     }
 
-    // Whether an unnamed file in target's folder can be linked in, tried
-    // with an empty one.
-    bool UnnamedFilesLink() {
-        const int probe = open(FolderOf(target_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (probe < 0) return false;  // the file system has no unnamed files
-        const QByteArray name = LinkUnderTemporaryName(probe, target_, saving_);
-        close(probe);
-        if (name.isEmpty()) return false;
-        unlink(name.constData());
-        saving_.Forget();
-        return true;
+    // Whether the unnamed file fd can be linked in once written: that takes
+    // /proc, where its descriptor has a name. Asked before a byte is written,
+    // so that the content is written once; and without making a file of
+    // any name, which a SIGKILL would leave behind.
+    static bool UnnamedFilesLink(int fd) {
+        char target[PATH_MAX + 1];
+        return readlink(SelfLink(fd).constData(), target, PATH_MAX) >= 0;
     }
 
     const QByteArray target_;

@@ -29,8 +29,8 @@ using TFileContent = std::function<void(int fd)>;
 // (writing one would damage what it stands for), a socket or a folder.
 //
 // The new file has no name while it is written where the file system allows
-// it (O_TMPFILE) and /proc lets it be linked in (tried with an empty file
-// first, so that the content is written once), and is linked in beside the
+// it (O_TMPFILE) and /proc lets it be linked in (asked before writing, so
+// that the content is written once), and is linked in beside the
 // old one only when whole: a save ended even by SIGKILL leaves nothing.
 // Elsewhere it is named NAME.saving-XXXX while written, and a signal that
 // ends the program arriving meanwhile removes it first (TSavingNameGuard).

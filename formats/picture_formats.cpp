@@ -10,9 +10,13 @@ extern const TPictureFormat kBitmapFormat, kPngFormat, kJpegFormat, kGifFormat, 
 
 namespace {
 
+// PDF only where qpdf is built in (not in the fuzz targets: see CMakeLists.txt).
 const TPictureFormat* const kRows[] = {&kBitmapFormat, &kPngFormat, &kJpegFormat, &kGifFormat, &kNetpbmFormat, &kXbmFormat, &kIconFormat,
                                        &kCursorFormat, &kXpmFormat, &kPlainPbmFormat, &kTiffFormat,
-                                       &kPdfFormat};
+#ifdef BLACKSQUARES_PDF
+                                       &kPdfFormat
+#endif
+};
 
 // ASCII letters only, whatever the locale says of others.
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

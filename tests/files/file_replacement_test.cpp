@@ -93,6 +93,14 @@ int linkat(int dir, const char* path, int dirTo, const char* to, int flags) noex
     RecordMove(TCall::kLink, dir, path, dirTo, to, flags & AT_SYMLINK_FOLLOW);
     return Real<int(int, const char*, int, const char*, int)>("linkat")(dir, path, dirTo, to, flags);
 }
+// Without /proc no descriptor has a name there either.
+ssize_t readlink(const char* path, char* buffer, std::size_t size) noexcept {
+    if (recording && injectedLinkError != 0 && std::strncmp(path, "/proc/self/fd/", 14) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return Real<ssize_t(const char*, char*, std::size_t)>("readlink")(path, buffer, size);
+}
 int rename(const char* path, const char* to) noexcept {
     if (recording && injectedRenameError != 0) {
         errno = injectedRenameError;
