@@ -25,6 +25,7 @@
 #include "window/memo.h"
 #include "window/passing_note.h"
 #include "window/picture_commands.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -46,21 +47,10 @@ QImage Drawn(const QStringList& corners) {
     return image;
 }
 
-// Runs a tool in folder; false (with its output logged) if it fails.
-bool Run(const QString& folder, const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    if (tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) return true;
-    qWarning("%s failed: %s", qPrintable(program), tool.readAll().constData());
-    return false;
-}
-
 // corners drawn, as ppm2tiff writes the drawing: a TIFF of one page.
 bool WriteTiffPage(const QString& folder, const QString& name, const QStringList& corners) {
     const QString ppm = name + ".ppm";
-    return Drawn(corners).save(QDir(folder).filePath(ppm), "PPM") && Run(folder, "ppm2tiff", {ppm, name});
+    return Drawn(corners).save(QDir(folder).filePath(ppm), "PPM") && RunTool(folder, "ppm2tiff", {ppm, name});
 }
 
 QString Lines(const QStringList& lines) { return (QStringList{"find position"} + lines).join('\n'); }
@@ -88,7 +78,7 @@ private slots:
             pages << QString("page%1.tif").arg(i + 1);
             QVERIFY(WriteTiffPage(dir_.path(), pages.back(), kPages[i]));
         }
-        QVERIFY(Run(dir_.path(), "tiffcp", QStringList{"-c", "lzw"} + pages + QStringList{"doc.tif"}));
+        QVERIFY(RunTool(dir_.path(), "tiffcp", QStringList{"-c", "lzw"} + pages + QStringList{"doc.tif"}));
         QVERIFY(WriteTiffPage(dir_.path(), "e.tiff", kSquaresOfE));
         // Only the folder's pictures stay beside doc.tif.
         for (const QString& page : pages) {
@@ -189,8 +179,8 @@ private slots:
     void passesOverAPageThatCannotBeRead() {
         QTemporaryDir dir;
         QVERIFY(WriteTiffPage(dir.path(), "page.tif", kPages[0]));
-        QVERIFY(Run(dir.path(), "tiffcp", {"page.tif", "page.tif", "page.tif", "bad.tif"}));
-        QVERIFY(Run(dir.path(), "tiffset", {"-d", "1", "-s", "259", "34712", "bad.tif"}));  // page 2: JPEG 2000
+        QVERIFY(RunTool(dir.path(), "tiffcp", {"page.tif", "page.tif", "page.tif", "bad.tif"}));
+        QVERIFY(RunTool(dir.path(), "tiffset", {"-d", "1", "-s", "259", "34712", "bad.tif"}));  // page 2: JPEG 2000
         QVERIFY(QFile::remove(QDir(dir.path()).filePath("page.tif")));
         QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("bad.tif")));
         QVERIFY(WorkEnded(*form_));
@@ -228,7 +218,7 @@ private slots:
             QVERIFY(Drawn(kPages[i]).save(QDir(folder.path()).filePath(pngs.back()), "PNG"));
         }
         // Debian's Python, which img2pdf is packaged for.
-        QVERIFY(Run(folder.path(), "/usr/bin/python3",
+        QVERIFY(RunTool(folder.path(), "/usr/bin/python3",
                     QStringList{"-c", "import sys, img2pdf; open('doc.pdf', 'wb').write(img2pdf.convert(sys.argv[1:]))"} + pngs));
         for (const QString& png : pngs) QVERIFY(QFile::remove(QDir(folder.path()).filePath(png)));
         QVERIFY(form_->Pictures->Open(QDir(folder.path()).filePath("doc.pdf")));

@@ -16,20 +16,7 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/picture_commands.h"
-
-namespace {
-
-bool Run(const QString& folder, const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    if (tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) return true;
-    qWarning("%s failed: %s", qPrintable(program), tool.readAll().constData());
-    return false;
-}
-
-}  // namespace
+#include "tests/support/tool_run.h"
 
 class SaveNameTest : public QObject {
     Q_OBJECT
@@ -42,8 +29,8 @@ private slots:
         image.fill(Qt::white);
         QVERIFY(image.save(dir_.filePath("page06.png"), "PNG"));
         QVERIFY(image.save(dir_.filePath("p.ppm"), "PPM"));
-        QVERIFY(Run(dir_.path(), "ppm2tiff", {"p.ppm", "p.tif"}));
-        QVERIFY(Run(dir_.path(), "tiffcp", {"p.tif", "p.tif", "p.tif", "scan.tif"}));
+        QVERIFY(RunTool(dir_.path(), "ppm2tiff", {"p.ppm", "p.tif"}));
+        QVERIFY(RunTool(dir_.path(), "tiffcp", {"p.tif", "p.tif", "p.tif", "scan.tif"}));
     }
     void init() {
         form_ = std::make_unique<TForm1>();

@@ -16,6 +16,7 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/picture_commands.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ QImage WithSquares(int count) {
         for (int y = 40; y < 50; ++y)
             for (int x = 20 + 40 * i; x < 30 + 40 * i; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
     return image;
-}
-
-// Runs a tool in folder; false (with its output logged) if it fails.
-bool Run(const QString& folder, const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(program, arguments);
-    if (tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) return true;
-    qWarning("%s failed: %s", qPrintable(program), tool.readAll().constData());
-    return false;
 }
 
 }  // namespace
@@ -60,9 +50,9 @@ private slots:
         for (int n = 1; n <= 3; ++n) {
             pages << QString("p%1.tif").arg(n);
             QVERIFY(WithSquares(n).save(dir_.filePath(pages.back() + ".ppm"), "PPM"));
-            QVERIFY(Run(dir_.path(), "ppm2tiff", {pages.back() + ".ppm", pages.back()}));
+            QVERIFY(RunTool(dir_.path(), "ppm2tiff", {pages.back() + ".ppm", pages.back()}));
         }
-        QVERIFY(Run(dir_.path(), "tiffcp", pages + QStringList{"doc.tif"}));
+        QVERIFY(RunTool(dir_.path(), "tiffcp", pages + QStringList{"doc.tif"}));
     }
     void init() {
         form_ = std::make_unique<TForm1>();
