@@ -13,6 +13,7 @@
 
 #include "tests/files/file_bytes.h"
 #include "tests/support/tiff_patches.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -302,14 +303,7 @@ private slots:
 private:
     QString In(const QString& name) const { return dir_.filePath(name); }
 
-    void Tool(const QStringList& command) {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(command.first(), command.mid(1));
-        QVERIFY2(process.waitForFinished(60000), qPrintable(command.join(' ')));
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(command.join(' ') + ": " + process.readAllStandardError()));
-    }
+    void Tool(const QStringList& command) { QVERIFY(RunTool(dir_.path(), command.first(), command.mid(1))); }
 
     // page as a TIFF of one page of kind (bilevel, grey or rgb), made by
     // ppm2tiff (tiff2bw for grey) from a Netpbm file; gives its name.

@@ -15,6 +15,7 @@
 #include "files/picture_file.h"
 #include "files/picture_pages.h"
 #include "tests/support/tiff_patches.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -216,14 +217,7 @@ private slots:
 private:
     QString In(const QString& name) const { return dir_.filePath(name); }
 
-    void Run(const QStringList& command) {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(command.first(), command.mid(1));
-        QVERIFY2(process.waitForFinished(60000), qPrintable(command.join(' ')));
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(command.join(' ') + ": " + process.readAllStandardError()));
-    }
+    void Run(const QStringList& command) { QVERIFY(RunTool(dir_.path(), command.first(), command.mid(1))); }
 
     QTemporaryDir dir_;
 };
