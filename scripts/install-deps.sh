@@ -26,6 +26,7 @@ for group in "${groups[@]}"; do
       qt6-qpa-plugins          # Qt's xcb platform: the window on X (only recommended by Qt's libraries)
       libspng-dev              # PNG: strict (every CRC checked), decodes a row at a time, fast
       libisal-dev              # ISA-L: inflates PNG pixel data and checks CRCs several times faster than zlib
+      libhwy-dev               # Highway: per-pixel loops in SIMD, the processor's widest chosen at run time
       libjpeg62-turbo-dev      # JPEG: libjpeg-turbo, RGBX rows straight into the picture
       libgif-dev               # GIF: giflib, which reports data that ends early
       libtiff-dev              # TIFF: libtiff, every page and compression, read a strip or tile at a time
