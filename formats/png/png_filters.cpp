@@ -118,8 +118,8 @@ void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior,
 
 }  // namespace
 
-bool UnfilterPngRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel,
-                    std::size_t from) {
+bool UnfilterPngRowPortable(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, int bytesPerPixel,
+                            std::size_t from) {
     if (filter > kPaeth) return false;
     if (filter == kNone) return true;
     switch (bytesPerPixel) {

@@ -56,7 +56,7 @@ void ToWordsAt(const std::uint8_t* row, std::uint32_t* out, int width, int chann
 
 }  // namespace
 
-void PngRowToWords(const std::uint8_t* row, std::uint32_t* out, int width, int channels, int depth) {
+void PngRowToWordsPortable(const std::uint8_t* row, std::uint32_t* out, int width, int channels, int depth) {
     if (depth == 16) ToWordsAt<16>(row, out, width, channels);
     else ToWordsAt<8>(row, out, width, channels);
 }
