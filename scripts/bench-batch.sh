@@ -1,33 +1,46 @@
 #!/usr/bin/env bash
 # --find over many pictures in one command: 40 A4 pages at 300 dpi
-# (2480 x 3508 with scanner noise, PNG), written by Qt (8-bit colour) and
-# by ImageMagick at its defaults (16-bit colour and alpha), each set searched
-# by one command and by a shell loop of one-page runs, in turn, five times
-# each; then the
+# (2480 x 3508 with scanner noise, PNG), written by Qt (8-bit colour), by
+# ImageMagick at its defaults (16-bit colour and alpha) and by ImageMagick
+# as scanners write them (8-bit colour: 40 copies of one page), each set
+# searched by one command and by a shell loop of one-page runs, in turn,
+# five times each; then the
 # cost of --marked (every page also written marked up as PNG) against --find
 # alone; then the peak memory of --jobs 1 and 2 over 100-megapixel pictures.
 #   bench-batch.sh [RUNS]    RUNS: rounds of each way (5)
 # Prints medians: pages a minute, the ratios, peak memory against the goal
-# N x 4.5 bytes a pixel + 40 MiB. The pages stay in build/bench-pages/.
+# N x 4.5 bytes a pixel + 40 MiB. BUILD_DIR (default build) names the
+# build to time, made a Release build with the benchmarks if it is not
+# one; the pages stay in BUILD_DIR/bench-pages/ (a link to another
+# build's times two builds on the same pages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+build=${BUILD_DIR:-build}
 
 scripts/install-deps.sh run bench
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON >/dev/null
-cmake --build build -j "$(nproc)" --target blacksquares make_scan_page >/dev/null
-program=build/app/blacksquares
-pages=build/bench-pages
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON "$build" >/dev/null  # its own sources
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target blacksquares make_scan_page >/dev/null
+program=$build/app/blacksquares
+pages=$build/bench-pages
 mkdir -p "$pages"
 for i in $(seq -w 1 40); do
   [ -s "$pages/page$i.png" ] || echo "$pages/page$i.png $i"
-done | xargs -r -n 2 -P "$(nproc)" build/bench/make_scan_page
+done | xargs -r -n 2 -P "$(nproc)" "$build"/bench/make_scan_page
 for i in $(seq -w 1 40); do
   [ -s "$pages/imagemagick$i.png" ] || echo "$pages/imagemagick$i.png $((10#$i))"
 done | xargs -r -n 2 -P "$(nproc)" bench/make_imagemagick_page.sh
+[ -s "$pages/imagemagick8_01.png" ] || bench/make_imagemagick_page.sh "$pages/imagemagick8_01.png" 1 8
+for i in $(seq -w 2 40); do
+  [ -s "$pages/imagemagick8_$i.png" ] || cp "$pages/imagemagick8_01.png" "$pages/imagemagick8_$i.png"
+done
 for i in 1 2 3 4; do
   [ -s "$pages/large$i.png" ] || echo "$pages/large$i.png $i 10000 10000 0"
-done | xargs -r -n 5 -P 2 build/bench/make_scan_page
+done | xargs -r -n 5 -P 2 "$build"/bench/make_scan_page
 
 calc() { awk "BEGIN { print $1 }"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -40,10 +53,11 @@ trap 'rm -f "$timing"' EXIT
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 m() { printf '%s\n' "$@" | median; }
 echo "load average at the start: $load, processors: $(nproc)"
-# One command against a loop of one-page runs over the pages named.
+# One command against a loop of one-page runs over the pages named, and
+# the goal of pages a minute.
 batch_against_loop() {
-  local name=$1
-  shift
+  local name=$1 goal=$2
+  shift 2
   local batchWall=() batchCpu=() loopWall=() loopCpu=()
   for _ in $(seq "$runs"); do
     timed "$program" --find "$@"
@@ -54,14 +68,15 @@ batch_against_loop() {
   local bw bc lw lc
   bw=$(m "${batchWall[@]}") bc=$(m "${batchCpu[@]}") lw=$(m "${loopWall[@]}") lc=$(m "${loopCpu[@]}")
   echo "$name:"
-  printf '  one command, %d pages:  %6.2f s  %5.0f pages a minute (goal 600), %.3f processor-s a page\n' \
-    $# "$bw" "$(calc "60 * $# / $bw")" "$(calc "$bc / $#")"
+  printf '  one command, %d pages:  %6.2f s  %5.0f pages a minute (goal %d), %.3f processor-s a page\n' \
+    $# "$bw" "$(calc "60 * $# / $bw")" "$goal" "$(calc "$bc / $#")"
   printf '  loop of one-page runs:  %6.2f s  %5.0f pages a minute, %.3f processor-s a page\n' \
     "$lw" "$(calc "60 * $# / $lw")" "$(calc "$lc / $#")"
-  printf '  one command is %.2fx the loop (goal 1.8x)\n' "$(calc "$lw / $bw")"
+  printf '  one command is %.2fx the loop (goal 2x)\n' "$(calc "$lw / $bw")"
 }
-batch_against_loop "pages written by Qt (8-bit RGB)" "$pages"/page*.png
-batch_against_loop "pages written by ImageMagick (16-bit RGBA)" "$pages"/imagemagick*.png
+batch_against_loop "pages written by Qt (8-bit RGB)" 600 "$pages"/page*.png
+batch_against_loop "pages written by ImageMagick (8-bit RGB, one page 40 times)" 1200 "$pages"/imagemagick8_*.png
+batch_against_loop "pages written by ImageMagick (16-bit RGBA)" 650 "$pages"/imagemagick[0-9]*.png
 
 # --marked: the same pages, each also written with its squares outlined.
 marked=$(mktemp -d)
