@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 #include <zlib.h>
 
 #include "core/picture/pixel_surface.h"
@@ -256,11 +257,7 @@ TEST(PngColours, ALargeRandomPictureIsReadPixelForPixel) {
     }
 }
 
-// Every filter, and the five in turn, at every pixel size that rows in
-// order come in (1 to 8 bytes), with random samples and alpha: the
-// program's own rows must give the picture libspng gives for the same
-// bytes. 37 columns: no pixel size divides a row into whole words.
-TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
+void ExpectEveryFilterAtEveryPixelSizeAsLibspng() {
     std::mt19937 random(37);
     const std::vector<TBytes> filterings{{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}};
     for (const TColourType type : {kGrey, kGreyAlpha, kRgb, kRgba})
@@ -286,6 +283,21 @@ TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
                     for (int x = 0; x < picture.width; ++x) ASSERT_EQ(read.Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
             }
         }
+}
+
+// Every filter, and the five in turn, at every pixel size that rows in
+// order come in (1 to 8 bytes), with random samples and alpha: the
+// program's own rows must give the picture libspng gives for the same
+// bytes, in each instruction set that this processor runs and the rows'
+// SIMD versions were compiled for. 37 columns: no pixel size divides a row
+// into whole words.
+TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        ExpectEveryFilterAtEveryPixelSizeAsLibspng();
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 // Rows of more than the decoder's piece of 64 KiB at every pixel size
