@@ -76,7 +76,7 @@ batch_against_loop() {
 }
 batch_against_loop "pages written by Qt (8-bit RGB)" 600 "$pages"/page*.png
 batch_against_loop "pages written by ImageMagick (8-bit RGB, one page 40 times)" 1200 "$pages"/imagemagick8_*.png
-batch_against_loop "pages written by ImageMagick (16-bit RGBA)" 650 "$pages"/imagemagick[0-9]*.png
+batch_against_loop "pages written by ImageMagick (16-bit RGBA)" 650 "$pages"/imagemagick[0-9][0-9].png
 
 # --marked: the same pages, each also written with its squares outlined.
 marked=$(mktemp -d)
