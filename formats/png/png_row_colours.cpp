@@ -1,3 +1,5 @@
+// PNG samples to words a pixel at a time: for processors without SIMD, and
+// the answer png_row_colours_simd.cpp is held to.
 #include "formats/png/png_row_colours.h"
 
 #include "core/picture/over_white.h"
