@@ -1,12 +1,12 @@
 // The five filters of PNG, undone without Highway: for processors without
 // SIMD, and the answer png_filters_simd.cpp is held to. Each pixel waits
-// for the one to its left, but a pixel's own bytes do not wait for each other: they go side by
-// side in one vector of eight bytes (the compiler's vector extension, SIMD
-// where the processor has it), moved as one word of 4 or 8 bytes: a copy of
-// exactly 3 or 6 bytes would pass through memory in pieces and stall the
-// load that follows. The word's spare bytes run past the pixel, into the
-// next one (loaded before it is overwritten, and then written whole) and at
-// the row's end into its slack.
+// for the one to its left, but a pixel's own bytes do not wait for each
+// other: they go side by side in one vector of eight bytes (the compiler's
+// vector extension, SIMD where the processor has it), moved as one word of
+// 4 or 8 bytes: a copy of exactly 3 or 6 bytes would pass through memory in
+// pieces and stall the load that follows. The word's spare bytes run past
+// the pixel, into the next one (loaded before it is overwritten, and then
+// written whole) and at the row's end into its slack.
 #include "formats/png/png_filters.h"
 
 #include <bit>
