@@ -38,14 +38,17 @@ scan_pages() {
 }
 
 # 40 of them as one Group 4 TIFF, as a scanner's bilevel pages: ImageMagick
-# makes each page black and white and compresses it, tiffcp joins them.
+# makes each page black and white (paper white, the black squares black,
+# the grey text a halftone of clustered dots, whose runs of a few pixels
+# are what strokes of text give the decoder; solid black words would pass
+# for squares) and compresses it, 160 KB a page; tiffcp joins them.
 # shellcheck disable=SC2016 # the arguments are the inner shell's
 make_g4_40_pages() {
   scan_pages 40
   for i in $(seq -w 1 40); do
-    [ -s "$scratch/g4_$i.tif" ] || echo "$pictures/scan$i.png $scratch/g4_$i.tif"
-  done | xargs -r -n 2 -P "$(nproc)" sh -c \
-    'convert "$0" -colorspace Gray -threshold 50% -type bilevel -compress Group4 "$1"'
+    echo "$pictures/scan$i.png $scratch/g4_$i.tif"
+  done | xargs -r -n 2 -P "$(nproc)" sh -c 'convert "$0" -colorspace Gray -white-threshold 80% \
+    -ordered-dither h8x8o -type bilevel -density 300 -units PixelsPerInch -compress Group4 "$1"'
   tiffcp "$scratch"/g4_*.tif "$pictures/g4_40_pages.tif"
 }
 
