@@ -4,10 +4,11 @@
 # document format against the same page as PNG, in pairs whose order
 # alternates (the median of the pairs' ratios).
 #   bench-documents.sh [RUNS]    RUNS: runs of each case (default 7)
-# BUILD names the build folder (default build; scripts/bench.sh configures
-# it in Release); PROGRAM, a program to time instead of the one built there
-# (an earlier build's, to compare). The documents are made once, in build/bench-pictures/,
-# by bench/make_scan_page (Qt) as scan-like pages, ImageMagick and tiffcp.
+# BUILD names the build folder (default build), configured here in Release;
+# PROGRAM, a program to time instead of the one built there (an earlier
+# build's, to compare). The documents are made once, in
+# build/bench-pictures/, by bench/make_scan_page (Qt) as scan-like pages,
+# ImageMagick and tiffcp.
 # Each kind of document is a maker below and a row of a table at the end.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -15,6 +16,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-7}
 build=${BUILD:-build}
 
+scripts/install-deps.sh run bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON >/dev/null
 if [ -n "${PROGRAM:-}" ]; then
   program=$PROGRAM
   cmake --build "$build" -j "$(nproc)" --target make_scan_page >/dev/null
