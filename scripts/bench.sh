@@ -6,6 +6,7 @@
 #   bench.sh [FILTER]    FILTER: a Google Benchmark regular expression
 #   bench.sh open        only the opening of picture files
 #   bench.sh batch       only --find over many pages (see the end)
+#   bench.sh documents   only --find over scanned documents (TIFF)
 # The results (JSON) stay in build/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,7 @@ scripts/install-deps.sh run bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBLACKSQUARES_BENCH=ON >/dev/null
 [ "$filter" = open ] && exec scripts/bench-open.sh
 [ "$filter" = batch ] && exec scripts/bench-batch.sh
+[ "$filter" = documents ] && exec scripts/bench-documents.sh
 cmake --build build -j "$(nproc)" --target scan_benchmark memo_benchmark view_benchmark
 
 results=build/bench-results
@@ -34,3 +36,6 @@ scripts/bench-open.sh
 
 # --find over many pages at once, against a loop of one-page runs.
 scripts/bench-batch.sh
+
+# --find over documents of many pages, and a document's page against PNG.
+scripts/bench-documents.sh

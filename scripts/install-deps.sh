@@ -62,6 +62,7 @@ for group in "${groups[@]}"; do
       libopencv-dev            # the search's general-purpose peer, timed beside it
       python3-matplotlib       # the plot of the search's times
       imagemagick              # pages as ImageMagick writes them, for timing their opening
+      libtiff-tools            # tiffcp joins the benchmark's pages into one document
       time                     # /usr/bin/time -v: peak memory of --find over many pictures
     ) ;;
     chroot) packages+=(

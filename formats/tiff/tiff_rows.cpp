@@ -6,6 +6,7 @@
 #include "core/picture/over_white.h"
 #include "core/picture/pixel_surface.h"
 #include "formats/png/png_row_colours.h"
+#include "formats/tiff/tiff_row_kernels.h"
 
 namespace {
 
@@ -130,7 +131,13 @@ void TTiffRows::Pixels(const std::uint8_t* row, std::uint32_t* out, int width) c
             return;
         }
         case 8:
-            for (int x = 0; x < width; ++x) out[x] = words[row[x]];
+            if (samples_.colour == TColour::kGrey) GreyToWords(row, out, width, samples_.minIsWhite);
+            else
+                for (int x = 0; x < width; ++x) out[x] = words[row[x]];
+            return;
+        case 1:
+            // Bilevel: a scanner's and a fax's pages, the commonest of all.
+            BitsToWords({.bits = row}, out, width, words[0], words[1]);
             return;
         default: {
             // Pixels packed high bits first: libtiff has undone FillOrder 2.
@@ -143,6 +150,10 @@ void TTiffRows::Pixels(const std::uint8_t* row, std::uint32_t* out, int width) c
             return;
         }
         }
+    }
+    if (samples_.colour == TColour::kRgb && samples_.samples == 3 && samples_.bits == 8) {
+        RgbToWords(row, out, width);  // opaque: nothing to finish
+        return;
     }
     if (samples_.bits == 16) Lanes<std::uint16_t>(samples_, row, out, width);
     else Lanes<std::uint8_t>(samples_, row, out, width);
