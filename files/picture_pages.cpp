@@ -7,10 +7,22 @@
 #include "files/document_formats.h"
 #include "files/file_name_bytes.h"
 #include "files/format_of_file.h"
+#include "files/not_a_picture.h"
 #include "files/picture_file.h"
+#include "files/picture_names.h"
 #include "formats/byte_source.h"
 
-TPicturePageWalk::TPicturePageWalk(const QString& path) : file_(FileNameBytes(path).toStdString()) {
+namespace {
+
+TRegularFile OpenPictureFile(const QString& path) try {
+    return TRegularFile(FileNameBytes(path).toStdString());
+} catch (const TNotAPicture& e) {
+    ThrowAsNamed(path, e);
+}
+
+}  // namespace
+
+TPicturePageWalk::TPicturePageWalk(const QString& path) : file_(OpenPictureFile(path)) {
     document_ = DocumentFormatOf(FormatOfFile(file_, path));
     if (!document_) return;
     source_ = std::make_unique<TFileSource>(file_.Descriptor(), file_.Size());
@@ -65,7 +77,7 @@ int TPicturePageWalk::PageCount() {
 namespace {
 
 TPixelSurface ReadDocumentPage(const QString& path, const TPageOfFile& page, TWorkProgress* progress) {
-    TRegularFile file(FileNameBytes(path).toStdString());
+    TRegularFile file = OpenPictureFile(path);
     const TDocumentFormat* document = DocumentFormatOf(FormatOfFile(file, path));
     if (!document) throw TPageError(page.number, "the file has changed since its pages were counted");
     TFileSource source(file.Descriptor(), file.Size());
