@@ -82,6 +82,10 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
         TPixelSurface picture = read        ? read(name)
                                 : work.page ? ReadPage(name, *work.page)
                                             : ReadListedPicture(name, settings.recursive);
+        // The marked page shows the scan as it was read: when the level
+        // changes pixels for the search, a copy keeps them.
+        std::optional<TPixelSurface> asRead;
+        if (pages && work.marked && settings.blackBelow > 1) asRead.emplace(CopyOfPicture(picture.View()));
         BlackenBelow(picture, settings.blackBelow);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
@@ -91,7 +95,7 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
         // Its own try: the squares found stand even when the page cannot be written.
         if (pages && work.marked) try {
                 result.markPath = work.marked->path;
-                result.marked = pages->Write(*work.marked, picture, result.report.squares);
+                result.marked = pages->Write(*work.marked, picture, result.report.squares, asRead ? &*asRead : nullptr);
             } catch (const TUserError& e) {
                 result.markError = e.what();
             } catch (const std::bad_alloc&) {

@@ -39,8 +39,9 @@ const QCommandLineOption kQuiet("quiet",
                                "With --find: no search time, summary or progress on standard error; failures "
                                "are still written there.");
 const QCommandLineOption kMarked("marked",
-                                "With --find: for each picture read, write DIR/NAME.png with every square found "
-                                "outlined in red, 2 pixels wide outside it; where that name is taken, NAME-2.png, "
+                                "With --find: for each picture read, write DIR/NAME.png, the picture as read (before "
+                                "--black-below), with every square found outlined in red, 2 pixels wide outside it, and "
+                                "ringed on a page of 2000 pixels or more; where that name is taken, NAME-2.png, "
                                 "NAME-3.png... (nothing is replaced); DIR is made if missing, as mkdir -p makes it.",
                                 "DIR");
 const QCommandLineOption kBlackBelow(
