@@ -11,3 +11,6 @@ class TNotAPicture : public TUserError {
 public:
     using TUserError::TUserError;
 };
+
+// The reason for a file in which no reader recognises anything.
+inline constexpr const char* kNoPictureReadHere = "not a picture it reads (BMP, PNG, JPEG, TIFF, \u2026)";

@@ -73,7 +73,7 @@ private:
 QString QtReadFailure(const QImageReader& reader) {
     switch (reader.error()) {
     case QImageReader::UnsupportedFormatError:
-        return "not a picture it reads (BMP, PNG, JPEG, TIFF, …)";
+        return QString::fromUtf8(kNoPictureReadHere);
     case QImageReader::InvalidDataError: return "the picture's data is damaged (" + reader.errorString() + ")";
     default: return reader.errorString();
     }

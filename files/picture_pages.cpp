@@ -1,5 +1,9 @@
 #include "files/picture_pages.h"
 
+#include <unistd.h>
+
+#include <QFile>
+#include <QImageReader>
 #include <new>
 #include <utility>
 
@@ -20,10 +24,26 @@ TRegularFile OpenPictureFile(const QString& path) try {
     ThrowAsNamed(path, e);
 }
 
+// Whether one of Qt's readers recognises what file holds, by its first bytes.
+bool QtRecognises(const TRegularFile& file) {
+    QFile device;
+    const int descriptor = ::dup(file.Descriptor());
+    if (descriptor < 0) return true;  // unknown: the read says what it is
+    if (!device.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return true;
+    }
+    return !QImageReader::imageFormat(&device).isEmpty();
+}
+
 }  // namespace
 
 TPicturePageWalk::TPicturePageWalk(const QString& path) : file_(OpenPictureFile(path)) {
-    document_ = DocumentFormatOf(FormatOfFile(file_, path));
+    const TPictureFormat* format = FormatOfFile(file_, path);
+    document_ = DocumentFormatOf(format);
+    // Told before any page is handed out when nothing would read the file,
+    // so that a run plans nothing (a marked page's name) for it.
+    if (!document_ && !format && !NamedAsPicture(path) && !QtRecognises(file_)) throw TNotAPicture(kNoPictureReadHere);
     if (!document_) return;
     source_ = std::make_unique<TFileSource>(file_.Descriptor(), file_.Size());
     walk_ = document_->walk(*source_);

@@ -165,6 +165,22 @@ private slots:
         QCOMPARE(marked.pixelColor(pixel), colour);
     }
 
+    // A file passed over as no picture takes no page's name: the picture
+    // beside it of the same name gets NAME.png, as if the file were not there.
+    void aFilePassedOverTakesNoPageName() {
+        QVERIFY(QDir(dir_.path()).mkpath("case/scan"));
+        QFile sidecar(dir_.filePath("case/scan/page01.json"));  // sorts before page01.png
+        QVERIFY(sidecar.open(QIODevice::WriteOnly) && sidecar.write("{\"dpi\": 300}\n") > 0);
+        sidecar.close();
+        SavePicture(dir_.filePath("case/scan/page01.png"), 12, 8);
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--recursive", "--marked", "marked", "case/scan"},
+                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+        QVERIFY2(run.status == 0, qPrintable(run.Story()));
+        QCOMPARE(run.out, QByteArray("case/scan/page01.png:12,8\n"));
+        QVERIFY2(run.err.startsWith("blacksquares: case/scan/page01.json: passed over: ") && !run.err.contains("written as"), run.err);
+        QCOMPARE(QDir(dir_.filePath("marked")).entryList(QDir::Files), QStringList{"page01.png"});
+    }
+
     // Pictures of the same name each get a page of their own, and the
     // renaming is said; one that cannot be read gets none.
     void givesPicturesOfTheSameNameAPageEach() {
