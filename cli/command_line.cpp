@@ -36,8 +36,8 @@ const QCommandLineOption kNotPictures(
     "always fails.",
     "WHAT");
 const QCommandLineOption kQuiet("quiet",
-                               "With --find: no search time, summary or progress on standard error; failures "
-                               "are still written there.");
+                               "With --find: no search time, summary, progress or passed-over lines on standard "
+                               "error; failures are still written there.");
 const QCommandLineOption kMarked("marked",
                                 "With --find: for each picture read, write DIR/NAME.png, the picture as read (before "
                                 "--black-below), with every square found outlined in red, 2 pixels wide outside it, and "
