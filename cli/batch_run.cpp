@@ -28,6 +28,7 @@
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
 #include "files/folder_path.h"
+#include "files/not_a_picture.h"
 #include "files/picture_input.h"
 #include "files/picture_pages.h"
 #include "cli/picture_list.h"
@@ -44,6 +45,7 @@ struct TWork {
     std::optional<TPageOfFile> page;  // none: the file read as named, one picture (standard input; the caller's reader)
     std::string error;                // the failure the walk found; empty: a picture to search
     int errorPage = 0;                // the page that failure is about, in a file of several pages; 0: the file
+    bool notPicture = false;          // that failure: the file is no picture at all (TNotAPicture)
     std::optional<TMarkedPage> marked;  // where its marked page goes; none: no marked pages
 };
 
@@ -54,6 +56,7 @@ struct TSearched {
     TMarkedPage marked;  // its marked page as written
     QString markPath;  // where its marked page was to go
     std::string markError;  // why its marked page was not written; empty: written, or none asked for
+    bool passedOver = false;  // no picture at all, passed over: report.error says why, and it is no failure
 };
 
 // How each picture is read and searched: the options that apply to all.
@@ -61,6 +64,7 @@ struct TSearchSettings {
     int blackBelow = 1;
     bool exact = false;
     bool recursive = false;
+    std::vector<bool> passOver;  // for each file: passed over when it is no picture at all (TNotAPicture)
 };
 
 TSearched Search(const QString& name, const TWork& work, const TSearchSettings& settings, TMarkedPages* pages,
@@ -71,12 +75,17 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
     result.report.page = result.ofSeveral ? work.page->number : work.errorPage;
     if (!work.error.empty()) {
         result.report.error = work.error;
+        result.passedOver = work.notPicture && settings.passOver[static_cast<std::size_t>(work.file)];
         return result;
     }
     try {
         TPixelSurface picture = read        ? read(name)
                                 : work.page ? ReadPage(name, *work.page)
                                             : ReadListedPicture(name, settings.recursive);
+        // The marked page shows the scan as it was read: when the level
+        // changes pixels for the search, a copy keeps them.
+        std::optional<TPixelSurface> asRead;
+        if (pages && work.marked && settings.blackBelow > 1) asRead.emplace(CopyOfPicture(picture.View()));
         BlackenBelow(picture, settings.blackBelow);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
@@ -86,12 +95,15 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
         // Its own try: the squares found stand even when the page cannot be written.
         if (pages && work.marked) try {
                 result.markPath = work.marked->path;
-                result.marked = pages->Write(*work.marked, picture, result.report.squares);
+                result.marked = pages->Write(*work.marked, picture, result.report.squares, asRead ? &*asRead : nullptr);
             } catch (const TUserError& e) {
                 result.markError = e.what();
             } catch (const std::bad_alloc&) {
                 result.markError = "not enough memory to write it";
             }
+    } catch (const TNotAPicture& e) {
+        result.report.error = e.what();
+        result.passedOver = settings.passOver[static_cast<std::size_t>(work.file)];
     } catch (const TPageError& e) {
         // The page is named beside the file's name, not in the reason.
         result.report.error = result.report.page == e.Page() ? e.Reason() : e.what();
@@ -156,6 +168,9 @@ public:
                 pagesOfFile_ = 0;
                 morePages = std::max(walk_->PageCount(), 1) - 1;
                 continue;
+            } catch (const TNotAPicture& e) {
+                work.error = e.what();
+                work.notPicture = true;
             } catch (const TUserError& e) {
                 work.error = ListedReason(name, settings_.recursive, e.what());
             } catch (const std::bad_alloc&) {
@@ -303,7 +318,11 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
             return 1;
         }
     }
-    if (options.recursive) names = WithFoldersExpanded(names);
+    std::vector<bool> beneath;
+    if (options.recursive) names = WithFoldersExpanded(names, &beneath);
+    beneath.resize(static_cast<std::size_t>(names.size()), false);  // the names of a list, and those named
+    std::vector<bool> passOver(beneath.size(), options.notPictures == TNotPictures::kPassOver);
+    if (options.notPictures == TNotPictures::kPassOverBeneath) passOver = beneath;
     std::optional<TMarkedPages> pages;
     if (!options.marked.isEmpty()) {
         // Made as `mkdir -p` makes it, before any picture is read.
@@ -318,13 +337,14 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     // its first page, before anything is written).
     bool several = names.size() > 1 || options.Listed();
     const auto start = std::chrono::steady_clock::now();
-    TProgressLine progress(isatty(fileno(err)) ? err : nullptr);
+    TProgressLine progress(isatty(fileno(err)) && !options.quiet ? err : nullptr);
     const auto showProgress = [&](int done, int total) {
         if (several) progress.Show(done, std::max(done, total));
     };
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, {options.blackBelow, options.exact, options.recursive}, pages ? &*pages : nullptr, read);
+    TResults results(names, {options.blackBelow, options.exact, options.recursive, std::move(passOver)},
+                     pages ? &*pages : nullptr, read);
     // Not fewer workers than files: the pages of one file are spread too.
     const int jobs = options.jobs > 0 ? options.jobs : AvailableProcessors();
     std::vector<std::jthread> workers;
@@ -344,10 +364,21 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     int count = 0;
     int failed = 0;
     int marksFailed = 0;  // marked pages not written, of pictures searched
+    int passedOver = 0;   // files that are no pictures, passed over
     std::size_t squares = 0;
     for (qsizetype i = 0; written; ++i) {
         const std::optional<TSearched> searched = results.Take(i, showProgress);
         if (!searched) break;
+        if (searched->passedOver) {
+            // No picture, so nothing on standard output in any format: only its
+            // line here, which --quiet leaves out with the other notes.
+            ++passedOver;
+            progress.Hide();
+            if (!options.quiet)
+                PrintErrorLine(err, FileFailure(searched->report.name, "passed over: " + QString::fromStdString(searched->report.error)));
+            showProgress(results.Finished(i + 1), results.Total());
+            continue;
+        }
         ++count;
         if (i == 0 && searched->ofSeveral) several = true;
         const TPictureReport& report = searched->report;
@@ -379,7 +410,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
                                                 .arg(QDir::toNativeSeparators(page.path), QDir::toNativeSeparators(page.wanted)),
                                             report.page));
         }
-        if (!several && report.error.empty()) std::fprintf(err, "%s\n", searched->elapsed.c_str());
+        if (!several && report.error.empty() && !options.quiet) std::fprintf(err, "%s\n", searched->elapsed.c_str());
         showProgress(results.Finished(i + 1), results.Total());
     }
     results.Stop();
@@ -393,10 +424,13 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
         std::fprintf(err, "blacksquares: standard output: %s\n", std::strerror(writeError));
         return 1;
     }
-    if (several) {
+    if (several && !options.quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(err, "blacksquares: %d pictures, %zu squares, %d failed, %.2f s, %.0f pictures a minute\n", count,
-                     squares, failed, seconds, seconds > 0 ? count * 60 / seconds : 0.0);
+        // Files passed over are named only when there are some, so that a run
+        // without any sums up as it always did.
+        const std::string passed = passedOver > 0 ? ", " + std::to_string(passedOver) + " passed over" : std::string();
+        std::fprintf(err, "blacksquares: %d pictures, %zu squares, %d failed%s, %.2f s, %.0f pictures a minute\n", count,
+                     squares, failed, passed.c_str(), seconds, seconds > 0 ? count * 60 / seconds : 0.0);
     }
     return failed > 0 || marksFailed > 0 ? 1 : 0;
 }

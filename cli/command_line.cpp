@@ -28,9 +28,20 @@ const QCommandLineOption kFilesFrom("files-from",
 const QCommandLineOption kNull("null", "With --files-from: the names in FILE each end in a NUL byte, not a line break.");
 const QCommandLineOption kRecursive(
     "recursive", "With --find: a folder named stands for every file beneath it, in name order; links to folders are not followed.");
+const QCommandLineOption kNotPictures(
+    "not-pictures",
+    "With --find: what to do with a file that holds no picture at all, no format recognised in its bytes or "
+    "claimed by its name (notes.txt, Thumbs.db): pass-over names it on standard error and goes on, fail counts it "
+    "as failed. Default: passed over beneath a folder --recursive searches, failed when named. A damaged picture "
+    "always fails.",
+    "WHAT");
+const QCommandLineOption kQuiet("quiet",
+                               "With --find: no search time, summary, progress or passed-over lines on standard "
+                               "error; failures are still written there.");
 const QCommandLineOption kMarked("marked",
-                                "With --find: for each picture read, write DIR/NAME.png with every square found "
-                                "outlined in red, 2 pixels wide outside it; where that name is taken, NAME-2.png, "
+                                "With --find: for each picture read, write DIR/NAME.png, the picture as read (before "
+                                "--black-below), with every square found outlined in red, 2 pixels wide outside it, and "
+                                "ringed on a page of 2000 pixels or more; where that name is taken, NAME-2.png, "
                                 "NAME-3.png... (nothing is replaced); DIR is made if missing, as mkdir -p makes it.",
                                 "DIR");
 const QCommandLineOption kBlackBelow(
@@ -69,7 +80,8 @@ void Describe(QCommandLineParser& parser, bool helpAll) {
         "folders and documents of pages at once, as lines, CSV or JSON, and --marked writes each page with its marks\n"
         "outlined. Without --find or --save it opens its window on PICTURE (the built-in picture if none is named),\n"
         "where squares can also be placed to try the search.");
-    parser.addOptions({kFind, kFormat, kJobs, kExact, kFilesFrom, kNull, kRecursive, kMarked, kSave, kPlace, kSeed, kBlackBelow});
+    parser.addOptions({kFind, kFormat, kJobs, kExact, kFilesFrom, kNull, kRecursive, kNotPictures, kMarked, kQuiet, kSave,
+                       kPlace, kSeed, kBlackBelow});
     parser.addPositionalArgument("PICTURE",
                                  "The picture to open (any format Qt reads); - reads standard input. "
                                  "--find takes several.",
@@ -105,6 +117,19 @@ bool ParseBatchOptions(const QCommandLineParser& parser, const QStringList& pict
         return false;
     }
     options.exact = parser.isSet(kExact);
+    if ((parser.isSet(kNotPictures) || parser.isSet(kQuiet)) && !options.find) {
+        error = "--not-pictures and --quiet go with --find";
+        return false;
+    }
+    options.quiet = parser.isSet(kQuiet);
+    if (parser.isSet(kNotPictures)) {
+        const QString what = parser.value(kNotPictures);
+        if (what != "pass-over" && what != "fail") {
+            error = QString("--not-pictures needs pass-over or fail, not \"%1\"").arg(what);
+            return false;
+        }
+        options.notPictures = what == "fail" ? TNotPictures::kFail : TNotPictures::kPassOver;
+    }
     if ((parser.isSet(kFilesFrom) || parser.isSet(kRecursive)) && (!options.find || oneOnly)) {
         error = "--files-from and --recursive go with --find, without --place, --seed or --save";
         return false;
@@ -181,6 +206,7 @@ const char* const kExamples =
     "\nExamples:\n"
     "  blacksquares --find --recursive scans\n"
     "      Every picture beneath the folder scans, in name order: scans/p1.png:100,100 ...\n"
+    "      (files there that hold no picture, such as notes.txt, are passed over)\n"
     "  blacksquares --find --format csv scans/*.png > found.csv\n"
     "      One row a square into found.csv, under the header picture,x,y.\n"
     "  blacksquares --find --marked marked scans/*.png\n"

@@ -18,12 +18,21 @@ constexpr int kMostSquaresPlaced = 1'000'000;
 //   blacksquares --find [--save FILE] [--place N] [--seed S] [--black-below L] [PICTURE]
 //   blacksquares --find [--format F] [--jobs N] [--exact] [--black-below L] PICTURE...
 //   blacksquares --find [...] [--recursive] [--files-from FILE [--null]] [--marked DIR] [PICTURE...]
+//   blacksquares --find [...] [--not-pictures pass-over|fail] [--quiet] ...
 //   blacksquares --save FILE [--place N] [--seed S] [--black-below L] [PICTURE]
 // A picture named "-" is read from standard input.
 
 // The most pictures --jobs lets one run search at once: each may hold a
 // picture of up to 1.2 GB while it is read.
 inline constexpr int kMaxJobs = 256;
+
+// What --find does with a file that is no picture at all (TNotAPicture): a
+// damaged picture of a known format fails whatever this says.
+enum class TNotPictures {
+    kPassOverBeneath,  // passed over when --recursive found it beneath a folder; a file named fails
+    kPassOver,         // passed over wherever it was named
+    kFail,             // counted as failed wherever it was named
+};
 
 struct TCommandLine {
     bool help = false;
@@ -43,6 +52,8 @@ struct TCommandLine {
     bool nulSeparated = false;          // filesFrom's names end in NUL, not a line break
     bool recursive = false;             // with --find: a folder named stands for the files beneath it
     QString marked;                     // with --find: the folder for each picture's marked page; empty: none
+    TNotPictures notPictures = TNotPictures::kPassOverBeneath;  // with --find: files that are no picture
+    bool quiet = false;                 // with --find: no time, summary, progress or passed-over lines
 
     // The pictures come from a list or folders, as many as they hold: even
     // one is a batch, its lines naming it.

@@ -60,10 +60,21 @@ QString TMarkedPages::FreeName(const QString& base) {
     return dir.filePath(file);
 }
 
-TMarkedPage TMarkedPages::Write(const TMarkedPage& planned, TPixelSurface& picture, const std::vector<TCorner>& squares) {
+TPixelSurface CopyOfPicture(const TPixelView& picture) {
+    TPixelSurface copy = TPixelSurface::Unfilled(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y)
+        std::copy_n(picture.RowWords(y), picture.Width(), copy.MutableRowWords(y));
+    return copy;
+}
+
+TMarkedPage TMarkedPages::Write(const TMarkedPage& planned, TPixelSurface& picture, const std::vector<TCorner>& squares,
+                                TPixelSurface* asRead) {
+    // Rings first: the frames after them put back every square a ring crossed.
+    RingSquares(picture, squares, kSquareSize);
     OutlineSquares(picture, squares, kSquareSize);
+    if (asRead) TakeOutlines(*asRead, picture.View());
     TMarkedPage page = planned;
-    page.path = WriteNewPicture(picture, page.path, [&] {
+    page.path = WriteNewPicture(asRead ? *asRead : picture, page.path, [&] {
         const std::lock_guard lock(mutex_);
         return FreeName(planned.base);
     });

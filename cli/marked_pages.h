@@ -18,6 +18,10 @@
 // of anything: not of another page of the run, nor of anything in the
 // folder, a file, a link or a FIFO (a picture of the run among them, read
 // or yet to be read).
+// A copy of picture, pixel for pixel. Throws std::bad_alloc when it does not
+// fit in memory.
+TPixelSurface CopyOfPicture(const TPixelView& picture);
+
 struct TMarkedPage {
     enum TRenamed { kNot, kByAnotherPicture, kBeingThere };  // why path is not wanted
     QString path;
@@ -40,13 +44,18 @@ public:
     // by page) of file names[file]. Nothing else is given its name.
     TMarkedPage Plan(qsizetype file, int page);
 
-    // Outlines the squares at their corners (OutlineSquares) on picture and
-    // writes it as the page planned, as a new file: at the name planned, or
-    // at a fresh one where something took it meanwhile. Returns the page as
-    // written. Throws TUserError with the reason.
+    // Outlines the squares at their corners on picture (OutlineSquares, and
+    // on a large picture a ring around each, RingSquares) and writes it as
+    // the page planned, as a new file: at the name planned, or at a fresh
+    // one where something took it meanwhile. With asRead, the picture as it
+    // was read before it was changed for the search (--black-below), the
+    // outlines are laid on asRead and that is written: the page shows the
+    // scan's own pixels. Returns the page as written. Throws TUserError with
+    // the reason.
     // REQUIRES: planned comes from Plan; squares are the corners of black
-    // squares the search found in picture.
-    TMarkedPage Write(const TMarkedPage& planned, TPixelSurface& picture, const std::vector<TCorner>& squares);
+    // squares the search found in picture; asRead, if any, is as large.
+    TMarkedPage Write(const TMarkedPage& planned, TPixelSurface& picture, const std::vector<TCorner>& squares,
+                      TPixelSurface* asRead = nullptr);
 
 private:
     // The first name NAME.png, NAME-2.png... that no page took and nothing

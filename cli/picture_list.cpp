@@ -117,12 +117,14 @@ bool IsFolder(const QString& name) {
     return stat(FileNameBytes(name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-QStringList WithFoldersExpanded(const QStringList& names) {
+QStringList WithFoldersExpanded(const QStringList& names, std::vector<bool>* beneath) {
     QStringList expanded;
     for (const QString& name : names) {
         // A folder named is searched even through a link: the user named it.
-        if (name != "-" && IsFolder(name)) AddFolder(name, expanded);
+        const bool folder = name != "-" && IsFolder(name);
+        if (folder) AddFolder(name, expanded);
         else expanded.append(name);
+        if (beneath) beneath->resize(static_cast<std::size_t>(expanded.size()), folder);
     }
     return expanded;
 }

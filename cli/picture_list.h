@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/picture/pixel_surface.h"
 
@@ -32,7 +33,9 @@ QByteArray ReadList(const QString& file);
 // reading names it as a failure); links to folders are not followed, so
 // that no tree is searched twice or without end. A folder that cannot be
 // listed stays as itself, for its reading to fail with the reason.
-QStringList WithFoldersExpanded(const QStringList& names);
+// beneath, when given, gets a flag for each name given back: true for a
+// file found beneath a folder named, false for a name as it was named.
+QStringList WithFoldersExpanded(const QStringList& names, std::vector<bool>* beneath = nullptr);
 
 // True if name is a folder, through links.
 bool IsFolder(const QString& name);

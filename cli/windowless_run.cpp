@@ -12,6 +12,7 @@
 #include "core/search/exact_squares.h"
 #include "cli/batch_run.h"
 #include "cli/error_line.h"
+#include "files/not_a_picture.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
 #include "files/picture_pages.h"
@@ -52,6 +53,11 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     TPixelSurface picture(0, 0);
     try {
         picture = options.picture.isEmpty() ? BuiltInPicture() : ReadListedPicture(options.picture, false);
+    } catch (const TNotAPicture& e) {
+        // Passed over only when asked to: a file named is taken to be meant as a picture.
+        if (!findOnly || options.notPictures != TNotPictures::kPassOver) return Fail(err, options.picture, e.what());
+        if (!options.quiet) PrintErrorLine(err, FileFailure(options.picture, "passed over: " + QString::fromUtf8(e.what())));
+        return 0;
     } catch (const TUserError& e) {
         return Fail(err, options.picture, e.what());
     }
@@ -78,7 +84,7 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
             error = PutLine(out, FormatPosition(squares[i].x, squares[i].y));
         if (error == 0) error = Flush(out);
         if (error != 0) return Fail(err, "standard output", std::strerror(error));
-        std::fprintf(err, "%s\n", elapsed.c_str());
+        if (!options.quiet) std::fprintf(err, "%s\n", elapsed.c_str());
     }
     return Flush(out) == 0 ? 0 : 1;
 } catch (const std::bad_alloc&) {

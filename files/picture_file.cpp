@@ -19,6 +19,8 @@
 #include "core/picture/user_error.h"
 #include "files/file_name_bytes.h"
 #include "files/format_of_file.h"
+#include "files/not_a_picture.h"
+#include "files/picture_names.h"
 #include "formats/byte_source.h"
 #include "formats/decode_limits.h"
 #include "formats/picture_formats.h"
@@ -71,7 +73,7 @@ private:
 QString QtReadFailure(const QImageReader& reader) {
     switch (reader.error()) {
     case QImageReader::UnsupportedFormatError:
-        return "not a picture it reads (BMP, PNG, JPEG, TIFF, …)";
+        return QString::fromUtf8(kNoPictureReadHere);
     case QImageReader::InvalidDataError: return "the picture's data is damaged (" + reader.errorString() + ")";
     default: return reader.errorString();
     }
@@ -105,7 +107,13 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
         const TWarningsDuringRead read;
         const QSize size = reader.size();  // from the header, when the format tells it
         if (size.isValid() && !size.isEmpty()) CheckSize(size, limits.maxPixels);  // no size: Qt's reader says why
-        if (!reader.read(&image)) throw TUserError(QtReadFailure(reader).toStdString());
+        if (!reader.read(&image)) {
+            // Nothing claimed the file, by its bytes or its name: it is no
+            // picture at all, which a run over a folder may pass over.
+            if (!format && reader.error() == QImageReader::UnsupportedFormatError)
+                throw TNotAPicture(QtReadFailure(reader).toStdString());
+            throw TUserError(QtReadFailure(reader).toStdString());
+        }
         if (!read.Warnings().isEmpty())
             throw TUserError(("the picture's data is damaged (" + read.Warnings().first() + ")").toStdString());
     }
@@ -164,7 +172,11 @@ TPixelSurface SayingWhenMemoryRunsOut(TRead read) {
 
 TPixelSurface ReadPicture(const QString& path, TWorkProgress* progress) {
     if (progress) progress->ThrowIfCancelled();
-    return SayingWhenMemoryRunsOut([&] { return ReadPictureFile(path, progress); });
+    try {
+        return SayingWhenMemoryRunsOut([&] { return ReadPictureFile(path, progress); });
+    } catch (const TNotAPicture& e) {
+        ThrowAsNamed(path, e);
+    }
 }
 
 TPixelSurface DecodePicture(const QByteArray& bytes, const QByteArray& format, std::uint64_t maxPixels) {

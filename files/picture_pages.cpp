@@ -1,5 +1,9 @@
 #include "files/picture_pages.h"
 
+#include <unistd.h>
+
+#include <QFile>
+#include <QImageReader>
 #include <new>
 #include <utility>
 
@@ -7,11 +11,39 @@
 #include "files/document_formats.h"
 #include "files/file_name_bytes.h"
 #include "files/format_of_file.h"
+#include "files/not_a_picture.h"
 #include "files/picture_file.h"
+#include "files/picture_names.h"
 #include "formats/byte_source.h"
 
-TPicturePageWalk::TPicturePageWalk(const QString& path) : file_(FileNameBytes(path).toStdString()) {
-    document_ = DocumentFormatOf(FormatOfFile(file_, path));
+namespace {
+
+TRegularFile OpenPictureFile(const QString& path) try {
+    return TRegularFile(FileNameBytes(path).toStdString());
+} catch (const TNotAPicture& e) {
+    ThrowAsNamed(path, e);
+}
+
+// Whether one of Qt's readers recognises what file holds, by its first bytes.
+bool QtRecognises(const TRegularFile& file) {
+    QFile device;
+    const int descriptor = ::dup(file.Descriptor());
+    if (descriptor < 0) return true;  // unknown: the read says what it is
+    if (!device.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return true;
+    }
+    return !QImageReader::imageFormat(&device).isEmpty();
+}
+
+}  // namespace
+
+TPicturePageWalk::TPicturePageWalk(const QString& path) : file_(OpenPictureFile(path)) {
+    const TPictureFormat* format = FormatOfFile(file_, path);
+    document_ = DocumentFormatOf(format);
+    // Told before any page is handed out when nothing would read the file,
+    // so that a run plans nothing (a marked page's name) for it.
+    if (!document_ && !format && !NamedAsPicture(path) && !QtRecognises(file_)) throw TNotAPicture(kNoPictureReadHere);
     if (!document_) return;
     source_ = std::make_unique<TFileSource>(file_.Descriptor(), file_.Size());
     walk_ = document_->walk(*source_);
@@ -65,7 +97,7 @@ int TPicturePageWalk::PageCount() {
 namespace {
 
 TPixelSurface ReadDocumentPage(const QString& path, const TPageOfFile& page, TWorkProgress* progress) {
-    TRegularFile file(FileNameBytes(path).toStdString());
+    TRegularFile file = OpenPictureFile(path);
     const TDocumentFormat* document = DocumentFormatOf(FormatOfFile(file, path));
     if (!document) throw TPageError(page.number, "the file has changed since its pages were counted");
     TFileSource source(file.Descriptor(), file.Size());

@@ -38,7 +38,8 @@ public:
     // a FIFO or a device) and reads what tells its format. Throws TUserError
     // with the reason, without the file's name: as ReadPicture's ("no such
     // file", "it is a folder, not a file", ..., "not a TIFF file" for a file
-    // named .tif that is none).
+    // named .tif that is none); a TNotAPicture for a file that holds no
+    // picture at all, named as none and recognised by no reader.
     // REQUIRES: path names a file ("-", standard input, is one picture: the
     // caller reads it as such).
     explicit TPicturePageWalk(const QString& path);

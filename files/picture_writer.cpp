@@ -20,11 +20,15 @@ const TSaveFormat& FormatFor(const QString& path) {
 }
 
 // The file's content: picture encoded in format, written to fd as it is made
-// where the format streams.
-TFileContent Content(const TPixelSurface& picture, const TSaveFormat& format) {
-    return [&picture, &format](int fd) {
+// where the format streams; quick: made for speed where the format can be.
+TFileContent Content(const TPixelSurface& picture, const TSaveFormat& format, bool quick = false) {
+    return [&picture, &format, quick](int fd) {
         try {
             const TWriteBytes write = [fd](std::span<const std::uint8_t> bytes) { WriteAllTo(fd, bytes); };
+            if (quick && format.quickStream) {
+                format.quickStream(picture, write);
+                return;
+            }
             if (format.stream) {
                 format.stream(picture, write);
                 return;
@@ -49,5 +53,5 @@ void WritePicture(const TPixelSurface& picture, const QString& path) {
 }
 
 QString WriteNewPicture(const TPixelSurface& picture, const QString& path, const std::function<QString()>& nextName) {
-    return WriteNewFile(path, Content(picture, FormatFor(path)), nextName);
+    return WriteNewFile(path, Content(picture, FormatFor(path), true), nextName);
 }

@@ -20,6 +20,8 @@ void WritePicture(const TPixelSurface& picture, const QString& path);
 
 // Writes picture as a new file with WriteNewFile: at path, or at the first
 // of nextName's names where nothing is; replaces nothing. Returns the name
-// taken. Written as WritePicture writes. Throws TUserError with the reason.
+// taken. Written as WritePicture writes, but made for speed over size
+// where the format can be (a PNG by EncodePngQuickly): these are pages to
+// look at, such as marked pages. Throws TUserError with the reason.
 // REQUIRES: nextName's names are in path's folder, with path's extension.
 QString WriteNewPicture(const TPixelSurface& picture, const QString& path, const std::function<QString()>& nextName);

@@ -1,5 +1,7 @@
 #include "files/regular_file.h"
 
+#include "files/not_a_picture.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -53,7 +55,7 @@ TRegularFile::TRegularFile(const std::string& path)
     if (::fstat(descriptor_.Get(), &info) != 0) throw TUserError(std::strerror(errno));
     if (!S_ISREG(info.st_mode)) throw TUserError(NotReadableReason(info.st_mode));
     if (OnKernelFileSystem(descriptor_.Get())) throw TUserError("not a regular file (a file of the system's kernel)");
-    if (info.st_size == 0) throw TUserError("the file is empty");
+    if (info.st_size == 0) throw TNotAPicture("the file is empty");  // nothing in it to be any picture
     // Reads of a regular file never wait anyway; later ones should block as usual.
     ::fcntl(descriptor_.Get(), F_SETFL, ::fcntl(descriptor_.Get(), F_GETFL) & ~O_NONBLOCK);
     size_ = static_cast<std::uint64_t>(info.st_size);

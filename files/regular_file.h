@@ -14,7 +14,8 @@ public:
     // Opens path. Throws TUserError with the reason in plain words,
     // without the path: "no such file", "it is a folder, not a file", "not a
     // regular file (a FIFO)", "the links lead around in a loop", "the file is
-    // empty", or the system's own reason (permission denied, ...).
+    // empty" (as a TNotAPicture: nothing in it is any picture), or the
+    // system's own reason (permission denied, ...).
     explicit TRegularFile(const std::string& path);
 
     int Descriptor() const { return descriptor_.Get(); }

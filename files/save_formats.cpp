@@ -8,6 +8,7 @@
 
 #include "formats/bitmap/bitmap_codec.h"
 #include "formats/png/png_encoder.h"
+#include "formats/png/png_quick_encoder.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr std::string_view kPngSuffixes[] = {"png"};
 // constexpr: the command line's options are built from these rows while
 // the program starts, before any table built at run time would exist.
 constexpr TSaveFormat kSaveFormats[] = {
-    {"BMP", "image/bmp", kBitmapSuffixes, EncodeBitmap, nullptr},
-    {"PNG", "image/png", kPngSuffixes, EncodePng, EncodePng},
+    {"BMP", "image/bmp", kBitmapSuffixes, EncodeBitmap, nullptr, nullptr},
+    {"PNG", "image/png", kPngSuffixes, EncodePng, EncodePng, EncodePngQuickly},
 };
 
 // PNG is offered first and given to names without a suffix: it keeps the

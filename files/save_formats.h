@@ -28,6 +28,9 @@ struct TSaveFormat {
     // The same bytes handed out as they are made, never held whole, where
     // the format's encoder can (nullptr: encode it is).
     void (*stream)(const TPixelSurface& picture, const TWriteBytes& write);
+    // A file of the same pixels made for speed over size, for pages looked
+    // at and thrown away (nullptr: stream, or encode, it is).
+    void (*quickStream)(const TPixelSurface& picture, const TWriteBytes& write);
 };
 
 // Every save format, in the order that texts name them.

@@ -254,6 +254,9 @@ private slots:
         QVERIFY(QDir(work.path()).mkpath("scans/sub"));
         QVERIFY(QFile::copy(dir_.filePath("near-black.png"), work.filePath("scans/p1.png")));
         QVERIFY(QFile::copy(dir_.filePath("near-black.png"), work.filePath("scans/sub/p2.png")));
+        QFile notes(work.filePath("scans/notes.txt"));  // passed over beneath the folder, as the example says
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("scanned on Monday\n") > 0);
+        notes.close();
         for (const QString& command : commands) {
             QStringList arguments = command.split(' ').mid(1);
             arguments.removeAll(">");

@@ -115,6 +115,72 @@ private slots:
         QCOMPARE(marked.pixelColor(pixel), colour);
     }
 
+    // The page shows the scan as it was read, whatever --black-below made
+    // of it for the search; from a longer side of 2000 pixels on, a ring
+    // around each square keeps it in sight at fit (2000 pixels: 20 pixels
+    // from the square's centre to the ring's outside, 4 wide).
+    void showsTheScanAsReadWithARingOnLargePages_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("ink");  // the square's colour
+        QTest::addColumn<int>("level");   // --black-below
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QColor>("colour");
+        const QColor black(0, 0, 0), white(255, 255, 255), red(255, 0, 0), ink(25, 25, 25), grey(40, 40, 40);
+        const QSize small(400, 60), large(2000, 60), justSmaller(1999, 60);
+        QTest::newRow("near-black square, as read") << small << ink << 60 << QPoint(205, 30) << ink;
+        QTest::newRow("a grey dot the level blackened, as read") << small << ink << 60 << QPoint(5, 5) << grey;
+        QTest::newRow("the frame of a square the level made") << small << ink << 60 << QPoint(199, 30) << red;
+        QTest::newRow("black square, no level") << small << black << 1 << QPoint(205, 30) << black;
+        QTest::newRow("no ring on a small page") << small << black << 1 << QPoint(186, 30) << white;
+        QTest::newRow("no ring at 1999 pixels") << justSmaller << black << 1 << QPoint(186, 30) << white;
+        QTest::newRow("ring's left side") << large << black << 1 << QPoint(186, 30) << red;
+        QTest::newRow("ring's outer edge") << large << black << 1 << QPoint(185, 30) << red;
+        QTest::newRow("just outside the ring") << large << black << 1 << QPoint(184, 30) << white;
+        QTest::newRow("inside the ring") << large << black << 1 << QPoint(190, 30) << white;
+        QTest::newRow("ring's top side") << large << black << 1 << QPoint(205, 12) << red;
+        QTest::newRow("ring's corner") << large << black << 1 << QPoint(224, 49) << red;
+        QTest::newRow("frame inside the ring") << large << black << 1 << QPoint(198, 30) << red;
+        QTest::newRow("square inside the ring") << large << black << 1 << QPoint(200, 25) << black;
+        QTest::newRow("ring on the scan as read") << large << ink << 60 << QPoint(186, 30) << red;
+        QTest::newRow("square in the ring, as read") << large << ink << 60 << QPoint(209, 34) << ink;
+    }
+    void showsTheScanAsReadWithARingOnLargePages() {
+        QFETCH(QSize, size);
+        QFETCH(QColor, ink);
+        QFETCH(int, level);
+        QFETCH(QPoint, pixel);
+        QFETCH(QColor, colour);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int dy = 0; dy < 10; ++dy)
+            for (int dx = 0; dx < 10; ++dx) image.setPixelColor(200 + dx, 25 + dy, ink);
+        image.setPixelColor(5, 5, QColor(40, 40, 40));
+        QVERIFY(image.save(dir_.filePath("scan.png")));
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--marked", "marked", "--black-below", QString::number(level), "scan.png"},
+                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+        QVERIFY2(run.status == 0, qPrintable(run.Story()));
+        QCOMPARE(run.out, QByteArray("200,25\n"));
+        const QImage marked(dir_.filePath("marked/scan.png"));
+        QCOMPARE(marked.size(), size);
+        QCOMPARE(marked.pixelColor(pixel), colour);
+    }
+
+    // A file passed over as no picture takes no page's name: the picture
+    // beside it of the same name gets NAME.png, as if the file were not there.
+    void aFilePassedOverTakesNoPageName() {
+        QVERIFY(QDir(dir_.path()).mkpath("case/scan"));
+        QFile sidecar(dir_.filePath("case/scan/page01.json"));  // sorts before page01.png
+        QVERIFY(sidecar.open(QIODevice::WriteOnly) && sidecar.write("{\"dpi\": 300}\n") > 0);
+        sidecar.close();
+        SavePicture(dir_.filePath("case/scan/page01.png"), 12, 8);
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--recursive", "--marked", "marked", "case/scan"},
+                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+        QVERIFY2(run.status == 0, qPrintable(run.Story()));
+        QCOMPARE(run.out, QByteArray("case/scan/page01.png:12,8\n"));
+        QVERIFY2(run.err.startsWith("blacksquares: case/scan/page01.json: passed over: ") && !run.err.contains("written as"), run.err);
+        QCOMPARE(QDir(dir_.filePath("marked")).entryList(QDir::Files), QStringList{"page01.png"});
+    }
+
     // Pictures of the same name each get a page of their own, and the
     // renaming is said; one that cannot be read gets none.
     void givesPicturesOfTheSameNameAPageEach() {

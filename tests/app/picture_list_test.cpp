@@ -10,12 +10,14 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
 #include "cli/picture_list.h"
 #include "core/picture/user_error.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -101,6 +103,21 @@ private slots:
         QVERIFY(QFile::link("../elsewhere", dir_.filePath("tree/e folder link")));
         QVERIFY(QFile::link("nowhere.png", dir_.filePath("tree/f broken.png")));
         QVERIFY(mkfifo(QFile::encodeName(dir_.filePath("tree/g fifo.png")).constData(), 0644) == 0);
+        // scan/ is a scanner's folder: a page, and what other programs leave
+        // beside pages. damaged/ holds pictures of known formats that are
+        // damaged: by their bytes (a PNG cut short) or by their name.
+        QVERIFY(dir.mkpath("scan") && dir.mkpath("damaged"));
+        SavePicture(dir_.filePath("scan/p1.png"), 5, 6);
+        WriteFile(dir_.filePath("scan/notes.txt"), "Batch 7, scanned at 300 dpi\n");
+        QByteArray thumbs(4096, '\0');
+        thumbs.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));  // what a Thumbs.db starts with
+        WriteFile(dir_.filePath("scan/Thumbs.db"), thumbs);
+        WriteFile(dir_.filePath("scan/empty"), {});
+        SavePicture(dir_.filePath("damaged/cut.png"), 5, 6);
+        QFile cut(dir_.filePath("damaged/cut.png"));
+        QVERIFY(cut.resize(cut.size() / 2));
+        WriteFile(dir_.filePath("damaged/hello.png"), "hello");
+        WriteFile(dir_.filePath("damaged/empty.jpg"), {});
     }
 
     void namesInAList_data() {
@@ -279,6 +296,121 @@ private slots:
         QCOMPARE(run.status, 1);
     }
 
+    // A file that is no picture at all is passed over beneath a folder and
+    // fails when named, unless --not-pictures says otherwise; it is named on
+    // standard error, never in the output, and never sets the exit status.
+    // A damaged picture of a known format always fails.
+    void filesThatAreNoPicturesArePassedOver_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");  // --files-from's list
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");  // the summary's time left out
+        QTest::addColumn<int>("status");
+        const QByteArray passed = "blacksquares: scan/Thumbs.db: passed over: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n"
+                                  "blacksquares: scan/empty: passed over: the file is empty\n"
+                                  "blacksquares: scan/notes.txt: passed over: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n";
+        QTest::newRow("a folder, by default") << QStringList{"--recursive", "scan"} << QByteArray() << QByteArray("scan/p1.png:5,6\n")
+                                              << passed + "blacksquares: 1 pictures, 1 squares, 0 failed, 3 passed over" << 0;
+        QTest::newRow("a folder, in JSON") << QStringList{"--recursive", "--format", "json", "scan"} << QByteArray()
+                                           << QByteArray("{\"picture\":\"scan/p1.png\",\"width\":40,\"height\":30,\"squares\":[[5,6]]}\n")
+                                           << passed + "blacksquares: 1 pictures, 1 squares, 0 failed, 3 passed over" << 0;
+        QTest::newRow("a folder, --quiet") << QStringList{"--recursive", "--quiet", "scan"} << QByteArray()
+                                           << QByteArray("scan/p1.png:5,6\n") << QByteArray() << 0;
+        QTest::newRow("a folder, fail") << QStringList{"--recursive", "--not-pictures", "fail", "scan"} << QByteArray()
+                                        << QByteArray("scan/p1.png:5,6\n")
+                                        << QByteArray("blacksquares: scan/Thumbs.db: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n"
+                                                      "blacksquares: scan/empty: the file is empty\n"
+                                                      "blacksquares: scan/notes.txt: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n"
+                                                      "blacksquares: 4 pictures, 1 squares, 3 failed")
+                                        << 1;
+        QTest::newRow("named, by default") << QStringList{"scan/notes.txt", "scan/p1.png"} << QByteArray()
+                                           << QByteArray("scan/p1.png:5,6\n")
+                                           << QByteArray("blacksquares: scan/notes.txt: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n"
+                                                         "blacksquares: 2 pictures, 1 squares, 1 failed")
+                                           << 1;
+        QTest::newRow("named, pass-over") << QStringList{"--not-pictures", "pass-over", "scan/notes.txt", "scan/p1.png"} << QByteArray()
+                                          << QByteArray("scan/p1.png:5,6\n")
+                                          << QByteArray("blacksquares: scan/notes.txt: passed over: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n"
+                                                        "blacksquares: 1 pictures, 1 squares, 0 failed, 1 passed over")
+                                          << 0;
+        QTest::newRow("listed, by default") << QStringList{"--files-from", "-"} << QByteArray("scan/empty\nscan/p1.png\n")
+                                            << QByteArray("scan/p1.png:5,6\n")
+                                            << QByteArray("blacksquares: scan/empty: the file is empty\n"
+                                                          "blacksquares: 2 pictures, 1 squares, 1 failed")
+                                            << 1;
+        QTest::newRow("listed, pass-over") << QStringList{"--not-pictures", "pass-over", "--files-from", "-"}
+                                           << QByteArray("scan/empty\nscan/p1.png\n") << QByteArray("scan/p1.png:5,6\n")
+                                           << QByteArray("blacksquares: scan/empty: passed over: the file is empty\n"
+                                                         "blacksquares: 1 pictures, 1 squares, 0 failed, 1 passed over")
+                                           << 0;
+        QTest::newRow("one file, pass-over") << QStringList{"--not-pictures", "pass-over", "scan/Thumbs.db"} << QByteArray() << QByteArray()
+                                             << QByteArray("blacksquares: scan/Thumbs.db: passed over: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n")
+                                             << 0;
+        QTest::newRow("one file, by default") << QStringList{"scan/Thumbs.db"} << QByteArray() << QByteArray()
+                                              << QByteArray("blacksquares: scan/Thumbs.db: not a picture it reads (BMP, PNG, JPEG, TIFF, \xE2\x80\xA6)\n")
+                                              << 1;
+        QTest::newRow("damaged pictures in a folder") << QStringList{"--recursive", "--not-pictures", "pass-over", "damaged"} << QByteArray()
+                                                      << QByteArray() << QByteArray() << 1;  // err: see below
+    }
+    void filesThatAreNoPicturesArePassedOver() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, status);
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, QStringList{"--find"} + arguments, {.folder = dir_.path(), .input = input, .setUp = {}, .display = false});
+        QVERIFY2(run.ended, qPrintable(run.Story()));
+        QCOMPARE(run.out, out);
+        QString shown = QString::fromUtf8(run.err);
+        shown.remove(QRegularExpression(", [0-9.]+ s, [0-9]+ pictures a minute\n\\z"));
+        if (QTest::currentDataTag() == QByteArray("damaged pictures in a folder")) {
+            // Each fails with its reason, none is passed over.
+            const QStringList lines = shown.split('\n');
+            QCOMPARE(lines.size(), 4);
+            QVERIFY2(lines[0].startsWith("blacksquares: damaged/cut.png: ") && lines[1] == "blacksquares: damaged/empty.jpg: the file is empty" &&
+                         lines[2].startsWith("blacksquares: damaged/hello.png: ") && lines[3] == "blacksquares: 3 pictures, 0 squares, 3 failed",
+                     qPrintable(shown));
+            QVERIFY2(!shown.contains("passed over"), qPrintable(shown));
+        } else {
+            QCOMPARE(shown, QString::fromUtf8(err));
+        }
+        QCOMPARE(run.status, status);
+    }
+
+    // Standard error has one form for one picture and many: failures, each
+    // "blacksquares: NAME: REASON", then one closing line (the time, or the
+    // summary). --quiet leaves out the closing line and nothing else.
+    void quietLeavesOnlyTheFailures_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QString>("err");  // a pattern for all of standard error
+        QTest::addColumn<int>("status");
+        const QString missing = "blacksquares: missing\\.png: no such file\n";
+        QTest::newRow("one picture") << QStringList{"tree/a.png"} << QByteArray("5,6\n") << "[0-9]+\\.[0-9]{3}\n" << 0;
+        QTest::newRow("one picture, quiet") << QStringList{"--quiet", "tree/a.png"} << QByteArray("5,6\n") << QString() << 0;
+        QTest::newRow("one picture, failing") << QStringList{"missing.png"} << QByteArray() << missing << 1;
+        QTest::newRow("one picture, failing, quiet") << QStringList{"--quiet", "missing.png"} << QByteArray() << missing << 1;
+        QTest::newRow("one picture in JSON, quiet")
+            << QStringList{"--quiet", "--format", "json", "tree/a.png"}
+            << QByteArray("{\"picture\":\"tree/a.png\",\"width\":40,\"height\":30,\"squares\":[[5,6]]}\n") << QString() << 0;
+        QTest::newRow("several") << QStringList{"missing.png", "tree/a.png"} << QByteArray("tree/a.png:5,6\n")
+                                 << missing + "blacksquares: 2 pictures, 1 squares, 1 failed, [0-9.]+ s, [0-9]+ pictures a minute\n" << 1;
+        QTest::newRow("several, quiet") << QStringList{"--quiet", "missing.png", "tree/a.png"} << QByteArray("tree/a.png:5,6\n")
+                                        << missing << 1;
+    }
+    void quietLeavesOnlyTheFailures() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, out);
+        QFETCH(QString, err);
+        QFETCH(int, status);
+        const TProgramRun run =
+            RunProgram(BLACKSQUARES_PROGRAM, QStringList{"--find"} + arguments, {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+        QVERIFY2(run.ended, qPrintable(run.Story()));
+        QCOMPARE(run.out, out);
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(err)).match(QString::fromUtf8(run.err)).hasMatch(), run.err);
+        QCOMPARE(run.status, status);
+    }
+
     void aFolderWithoutRecursiveSaysHow_data() {
         QTest::addColumn<QStringList>("pictures");
         QTest::newRow("one") << QStringList{"tree"};
@@ -301,6 +433,11 @@ private slots:
         QTest::newRow("null without a list") << QStringList{"--find", "--null", "a.png"} << QByteArray("--null goes with --files-from");
         QTest::newRow("recursive, nothing named") << QStringList{"--find", "--recursive"} << QByteArray("--recursive needs a folder named");
         QTest::newRow("standard input twice") << QStringList{"--find", "--files-from", "-", "-"} << QByteArray("only once");
+        QTest::newRow("quiet without find") << QStringList{"--quiet", "a.png"} << QByteArray("--not-pictures and --quiet go with --find");
+        QTest::newRow("not-pictures without find") << QStringList{"--not-pictures", "fail", "--save", "b.png", "a.png"}
+                                                   << QByteArray("--not-pictures and --quiet go with --find");
+        QTest::newRow("not-pictures, an unknown word") << QStringList{"--find", "--not-pictures", "skip", "a.png"}
+                                                       << QByteArray("--not-pictures needs pass-over or fail, not \"skip\"");
     }
     void refusesWhatDoesNotGoTogether() {
         QFETCH(QStringList, arguments);

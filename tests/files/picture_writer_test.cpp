@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -196,7 +197,8 @@ private slots:
     }
 
     // A saved PNG holds every pixel as it was, 8-bit red, green and blue,
-    // read back by Qt's reader; a bitmap is byte for byte the encoder's.
+    // read back by Qt's reader; a bitmap is byte for byte the encoder's. A
+    // new picture (a marked page), written quickly, holds them as well.
     void savesEveryPixel_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -205,6 +207,8 @@ private slots:
         QTest::newRow("rows of 9 bytes, 12 in a bitmap") << 3 << 2;
         QTest::newRow("odd sides") << 7 << 5;
         QTest::newRow("many PNG data chunks") << 640 << 211;
+        QTest::newRow("quick: several data chunks and row batches") << 1000 << 800;
+        QTest::newRow("quick: a row longer than a batch") << 100000 << 2;
     }
     void savesEveryPixel() {
         QFETCH(int, width);
@@ -216,6 +220,14 @@ private slots:
         QCOMPARE(PixelsDifferFrom(picture, dir.filePath("a.png")), QString());
         QCOMPARE(PngTypeAndDepth(FileBytes(dir.filePath("a.png"))), std::make_pair(2, 8));
         QCOMPARE(FileBytes(dir.filePath("a.bmp")), BitmapBytes(picture));
+        QCOMPARE(WriteNewPicture(picture, dir.filePath("new.png"), [] { return QString(); }), dir.filePath("new.png"));
+        QCOMPARE(PixelsDifferFrom(picture, dir.filePath("new.png")), QString());
+        QCOMPARE(PngTypeAndDepth(FileBytes(dir.filePath("new.png"))), std::make_pair(2, 8));
+        const TPixelSurface back = ReadPicture(dir.filePath("new.png"));  // the program's own reader too
+        QCOMPARE(back.Width(), width);
+        QCOMPARE(back.Height(), height);
+        for (int y = 0; y < height; ++y)
+            QVERIFY2(std::equal(back.View().RowWords(y), back.View().RowWords(y) + width, picture.View().RowWords(y)), qPrintable(QString::number(y)));
     }
 
     // A picture without pixels has no file in any format: the reason says

@@ -64,3 +64,43 @@ TEST_F(OutlineTest, ClipsAtEveryEdge) {
 }
 
 }  // namespace
+
+// Rings only where they help: none on a page too small to need them, none
+// where squares are so dense that rings would only cover the page, and
+// never over a square once the frames are drawn after them.
+TEST(RingTest, RingsOnlyWhereTheyShowSomething) {
+    const struct {
+        const char* what;
+        int width, height, squares;
+        bool ringed;
+    } cases[] = {
+        {"a small page", 1999, 40, 1, false},
+        {"a large page", 2000, 40, 1, true},
+        {"a tall page", 40, 2000, 1, true},
+        // 2000 x 40: rings counted as four sides of 40 x 4, 640 pixels;
+        // twice the page's 80,000 pixels is 250 of them, not 251.
+        {"squares up to twice the page", 2000, 40, 250, true},
+        {"squares beyond twice the page", 2000, 40, 251, false},
+    };
+    for (const auto& c : cases) {
+        TPixelSurface picture(c.width, c.height);
+        std::vector<TCorner> corners(static_cast<std::size_t>(c.squares), TCorner{15, 15});
+        picture.FillRect(15, 15, 25, 25, kBlack);
+        RingSquares(picture, corners, 10);
+        OutlineSquares(picture, corners, 10);
+        EXPECT_EQ(picture.Pixel(1, 20) == kOutlineColour, c.ringed) << c.what;  // the ring's left side, 20 from the centre
+        EXPECT_EQ(picture.Pixel(20, 20), kBlack) << c.what;
+    }
+}
+
+// The outlines of one picture are laid on another, and nothing else is.
+TEST(RingTest, TakeOutlinesCopiesOnlyTheOutlineColour) {
+    TPixelSurface searched(30, 20), asRead(30, 20, 0x101010u);
+    searched.FillRect(10, 5, 20, 15, kBlack);
+    const TCorner corner{10, 5};
+    OutlineSquares(searched, std::span(&corner, 1), 10);
+    TakeOutlines(asRead, searched.View());
+    EXPECT_EQ(asRead.Pixel(9, 10), kOutlineColour);   // the frame
+    EXPECT_EQ(asRead.Pixel(12, 10), 0x101010u);       // the square as read
+    EXPECT_EQ(asRead.Pixel(0, 0), 0x101010u);         // the rest as read
+}
