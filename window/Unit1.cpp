@@ -16,6 +16,7 @@
 #include "window/exact_squares_choice.h"
 #include "window/folder_walk.h"
 #include "window/image_view.h"
+#include "window/lists_shown.h"
 #include "window/long_work.h"
 #include "window/memo.h"
 #include "window/pan_by_drag.h"
@@ -101,6 +102,7 @@ void TForm1::BuildControls() {
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
     Keys = new TWindowKeys(this);
+    Lists = new TListsShown({Memo1, Memo2}, Image1, this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, [this](const QString& title) {
         pictureTitle_ = Pictures->ShowsBuiltIn() ? QString() : title;

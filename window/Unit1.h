@@ -13,6 +13,7 @@ class TBlackBelowCommand;
 class TExactSquaresChoice;
 class TFolderWalk;
 class TImageView;
+class TListsShown;
 class TLongWork;
 class TMemo;
 class TPanByDrag;
@@ -64,6 +65,7 @@ public:
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
     TWindowKeys* Keys = nullptr;           // full screen and close, as viewers have them
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
+    TListsShown* Lists = nullptr;          // the lists hidden and shown again
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
