@@ -6,7 +6,7 @@
 // and how long until Ctrl+A then Ctrl+C has put every line on the clipboard,
 // each with the longest stall meanwhile.
 //
-//   scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb build/bench/found_lines_benchmark [runs] [side]
+//   scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb build/bench/found_lines_benchmark [runs] [side] [--lines-only]
 //
 // The longest stall is given twice: over the whole work, which includes the
 // window's patience (up to TLongWork::kPatienceMs, in which quick work ends
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "core/picture/pixel_surface.h"
@@ -104,7 +105,7 @@ void SelectAllThenKeys(TForm1& form, TRun& run) {
     run.copyStallMs = meter.LongestMs();
 }
 
-TRun RunOnce(int side) {
+TRun RunOnce(int side, bool linesOnly) {
     TForm1 form;
     form.show();
     form.ShowPicture(TPixelSurface(side, side, kBlack), "dark");
@@ -137,7 +138,7 @@ TRun RunOnce(int side) {
     run.searchMs = std::atof(form.windowTitle().toLatin1().constData()) * 1000;  // "SS.mmm"
     run.lines = form.Memo2->blockCount() - before;
     ticks.stop();
-    SelectAllThenKeys(form, run);
+    if (!linesOnly) SelectAllThenKeys(form, run);
     return run;
 }
 
@@ -152,9 +153,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int side = argc > 2 ? std::clamp(std::atoi(argv[2]), 100, 10000) : kSide;
+    const bool linesOnly = argc > 3 && std::string_view(argv[3]) == "--lines-only";
     std::vector<double> longest, afterClick, total, search, ratio, key, keyStall, copy, copyStall;
     for (int i = 0; i < runs; ++i) {
-        const TRun run = RunOnce(side);
+        const TRun run = RunOnce(side, linesOnly);
         std::printf("run %d: %d lines, longest stall %.1f ms (after the click %.1f ms), total %.0f ms, search %.0f ms\n",
                     i + 1, run.lines, run.longestMs, run.longestAfterClickMs, run.totalMs, run.searchMs);
         std::printf("       Ctrl+A, Ctrl+Home: Ctrl+Home acts after %.0f ms, longest stall %.1f ms; Ctrl+A, Ctrl+C: copied after %.0f ms, "

@@ -12,7 +12,6 @@
 #include "core/search/square_placer.h"
 #include "formats/built_in_picture.h"
 #include "window/black_below_command.h"
-#include "window/cursor_positions.h"
 #include "window/exact_squares_choice.h"
 #include "window/folder_walk.h"
 #include "window/image_view.h"
@@ -24,6 +23,7 @@
 #include "window/picture_commands.h"
 #include "window/search_description.h"
 #include "window/search_title.h"
+#include "window/selection_outlines.h"
 #include "window/square_work.h"
 #include "window/window_keys.h"
 #include "window/zoom_commands.h"
@@ -116,6 +116,7 @@ void TForm1::BuildControls() {
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
     // A square's outline follows the text cursor of the list that has the focus.
+    outlines_ = new TSelectionOutlines(Image1, this);
     for (TMemo* memo : {Memo1, Memo2}) {
         connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::ShowOutlines);
         connect(memo, &QPlainTextEdit::selectionChanged, this, &TForm1::ShowOutlines);
@@ -126,7 +127,7 @@ void TForm1::BuildControls() {
 
 void TForm1::ShowOutlines() {
     const TMemo* focused = Memo1->hasFocus() ? Memo1 : Memo2->hasFocus() ? Memo2 : nullptr;
-    Image1->SetOutlines(focused ? PositionsAtCursor(*focused) : std::vector<TCorner>{});
+    outlines_->Follow(focused);
     if (!focused) return;
     // The square on the cursor's own line comes into view.
     const std::optional<TCorner> corner = ParsePosition(focused->textCursor().block().text().toStdString());

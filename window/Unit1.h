@@ -19,6 +19,7 @@ class TMemo;
 class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
+class TSelectionOutlines;
 class TWindowKeys;
 class TZoomCommands;
 class TZoomReadout;
@@ -104,4 +105,5 @@ private:
     // The opened picture's title, which a search keeps beside its count and
     // time; empty for the built-in picture, titled by the time alone.
     QString pictureTitle_;
+    TSelectionOutlines* outlines_ = nullptr;  // the squares of the focused list's cursor lines
 };
