@@ -4,7 +4,8 @@
 // line in, against the search's own time (the title's figure). Then, on the
 // full list, what a user's Ctrl+A costs: how long until the next key acts,
 // and how long until Ctrl+A then Ctrl+C has put every line on the clipboard,
-// each with the longest stall meanwhile.
+// each with the longest stall meanwhile, and how long a digit typed over the
+// whole selection takes to replace it.
 //
 //   scripts/with-xvfb.sh env QT_QPA_PLATFORM=xcb build/bench/found_lines_benchmark [runs] [side] [--lines-only]
 //
@@ -40,7 +41,7 @@ constexpr int kSide = 2130;
 struct TRun {
     double longestMs = 0, longestAfterClickMs = 0, totalMs = 0, searchMs = 0;
     int lines = 0;
-    double keyAfterSelectAllMs = 0, keyStallMs = 0, copyMs = 0, copyStallMs = 0;
+    double keyAfterSelectAllMs = 0, keyStallMs = 0, copyMs = 0, copyStallMs = 0, typedMs = 0;
 };
 
 // The longest time the event loop went without running a 1 ms timer, the gap
@@ -103,6 +104,10 @@ void SelectAllThenKeys(TForm1& form, TRun& run) {
     PostKey(memo, Qt::Key_C, Qt::ControlModifier);
     run.copyMs = Until([&] { return QApplication::clipboard()->text().size() == wanted; });
     run.copyStallMs = meter.LongestMs();
+    // A digit typed over the whole selection: the text box's own removal.
+    PostKey(memo, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::postEvent(memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7"));
+    run.typedMs = Until([&] { return memo->document()->blockCount() == 1; });
 }
 
 TRun RunOnce(int side, bool linesOnly) {
@@ -154,17 +159,19 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int side = argc > 2 ? std::clamp(std::atoi(argv[2]), 100, 10000) : kSide;
     const bool linesOnly = argc > 3 && std::string_view(argv[3]) == "--lines-only";
-    std::vector<double> longest, afterClick, total, search, ratio, key, keyStall, copy, copyStall;
+    std::vector<double> longest, afterClick, total, search, ratio, key, keyStall, copy, copyStall, typed;
     for (int i = 0; i < runs; ++i) {
         const TRun run = RunOnce(side, linesOnly);
         std::printf("run %d: %d lines, longest stall %.1f ms (after the click %.1f ms), total %.0f ms, search %.0f ms\n",
                     i + 1, run.lines, run.longestMs, run.longestAfterClickMs, run.totalMs, run.searchMs);
         std::printf("       Ctrl+A, Ctrl+Home: Ctrl+Home acts after %.0f ms, longest stall %.1f ms; Ctrl+A, Ctrl+C: copied after %.0f ms, "
-                    "longest stall %.1f ms\n", run.keyAfterSelectAllMs, run.keyStallMs, run.copyMs, run.copyStallMs);
+                    "longest stall %.1f ms; Ctrl+A, 7: typed after %.0f ms\n", run.keyAfterSelectAllMs, run.keyStallMs, run.copyMs,
+                    run.copyStallMs, run.typedMs);
         key.push_back(run.keyAfterSelectAllMs);
         keyStall.push_back(run.keyStallMs);
         copy.push_back(run.copyMs);
         copyStall.push_back(run.copyStallMs);
+        typed.push_back(run.typedMs);
         longest.push_back(run.longestMs);
         afterClick.push_back(run.longestAfterClickMs);
         total.push_back(run.totalMs);
@@ -173,7 +180,7 @@ int main(int argc, char** argv) {
     }
     std::printf("median of %d: longest stall %.1f ms, after the click %.1f ms, total %.0f ms, search %.0f ms, total/search %.1f\n",
                 runs, Median(longest), Median(afterClick), Median(total), Median(search), Median(ratio));
-    std::printf("median of %d: key after Ctrl+A %.0f ms (stall %.1f ms), Ctrl+A Ctrl+C copied %.0f ms (stall %.1f ms)\n", runs,
-                Median(key), Median(keyStall), Median(copy), Median(copyStall));
+    std::printf("median of %d: key after Ctrl+A %.0f ms (stall %.1f ms), Ctrl+A Ctrl+C copied %.0f ms (stall %.1f ms), "
+                "Ctrl+A 7 typed %.0f ms\n", runs, Median(key), Median(keyStall), Median(copy), Median(copyStall), Median(typed));
     return 0;
 }
