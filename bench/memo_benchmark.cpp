@@ -110,6 +110,26 @@ void BM_MemoCopyAll(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoCopyAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// A digit typed over the whole selection: the text box removes every line,
+// and the list follows.
+void BM_MemoTypeOverAll(benchmark::State& state) {
+    TMemo& memo = ShownMemo(static_cast<int>(state.range(0)));
+    static auto* list = new TMemoPositionList(&memo);
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo.selectAll();
+        state.ResumeTiming();
+        QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+        QApplication::sendEvent(&memo, &seven);
+        benchmark::DoNotOptimize(list->IndexOf("7"));
+        state.PauseTiming();
+        memo.undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MemoTypeOverAll)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // Lays out the one line of edit again and again, as every repaint after a
 // change of the box's text or size does.
 void LayOutOneLine(benchmark::State& state, QPlainTextEdit& edit) {

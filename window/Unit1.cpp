@@ -78,6 +78,7 @@ TForm1::~TForm1() {
     // they go: nothing may call back into this object by then.
     QObject::disconnect(qApp, nullptr, this, nullptr);
     for (TMemo* memo : {Memo1, Memo2}) memo->disconnect(this);
+    outlines_->Follow(nullptr);  // no slice may read a list being taken down
 }
 
 void TForm1::BuildControls() {
