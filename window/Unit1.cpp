@@ -99,11 +99,11 @@ void TForm1::BuildControls() {
     Walk = new TFolderWalk(Pictures, Work, PictureArea, this);
     BlackBelow = new TBlackBelowCommand(Image1, Pictures, Work, this);
     Exact = new TExactSquaresChoice(Image1);
+    Lists = new TListsShown({Memo1, Memo2}, Image1, this);
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
     Keys = new TWindowKeys(this);
-    Lists = new TListsShown({Memo1, Memo2}, Image1, this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, [this](const QString& title) {
         pictureTitle_ = Pictures->ShowsBuiltIn() ? QString() : title;
