@@ -5,6 +5,8 @@
 // BM_MemoIndexOf: a lookup in a text box of 1,000 and of 100,000 lines.
 // BM_MemoAppend: a search's worth of found lines, put on screen in one batch,
 // against BM_MemoAppendLineByLine, the text box's own one-line-at-a-time way.
+// BM_MemoSelectAll and BM_MemoCopyAll: Ctrl+A and Ctrl+C in a list box of
+// 100,000 and a million lines (Ctrl+A alone sets the X selection too).
 // BM_LongLineLayout: laying out one unbroken line in the lists' text box,
 // against BM_LongLineLayoutWordOrAnywhere, a plain text edit's default
 // wrapping, whose cost grows with the square of the line's length.
@@ -12,6 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <map>
+#include <memory>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -50,7 +56,7 @@ void BM_MemoAppend(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MemoAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_MemoAppendLineByLine(benchmark::State& state) {
     for (auto _ : state) {
@@ -62,6 +68,67 @@ void BM_MemoAppendLineByLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MemoAppendLineByLine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A list box of lines numbered lines, shown, made once for all the runs
+// (and left to the end of the process: a widget may not outlive the application).
+TMemo& ShownMemo(int lines) {
+    static auto* memos = new std::map<int, std::unique_ptr<TMemo>>;
+    std::unique_ptr<TMemo>& memo = (*memos)[lines];
+    if (!memo) {
+        memo = std::make_unique<TMemo>(NumberedLines(lines));
+        memo->resize(213, 123);
+        memo->show();
+        QApplication::processEvents();
+    }
+    return *memo;
+}
+
+void Press(TMemo& memo, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&memo, &press);
+}
+
+void BM_MemoSelectAll(benchmark::State& state) {
+    TMemo& memo = ShownMemo(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Press(memo, Qt::Key_A, Qt::ControlModifier);
+        state.PauseTiming();
+        memo.moveCursor(QTextCursor::End);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MemoSelectAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_MemoCopyAll(benchmark::State& state) {
+    TMemo& memo = ShownMemo(static_cast<int>(state.range(0)));
+    memo.selectAll();
+    for (auto _ : state) {
+        Press(memo, Qt::Key_C, Qt::ControlModifier);
+        benchmark::DoNotOptimize(QApplication::clipboard()->text().size());
+    }
+}
+BENCHMARK(BM_MemoCopyAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A digit typed over the whole selection: the text box removes every line,
+// and the list follows.
+void BM_MemoTypeOverAll(benchmark::State& state) {
+    TMemo& memo = ShownMemo(static_cast<int>(state.range(0)));
+    static auto* list = new TMemoPositionList(&memo);
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo.selectAll();
+        state.ResumeTiming();
+        QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+        QApplication::sendEvent(&memo, &seven);
+        benchmark::DoNotOptimize(list->IndexOf("7"));
+        state.PauseTiming();
+        memo.undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MemoTypeOverAll)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // Lays out the one line of edit again and again, as every repaint after a
 // change of the box's text or size does.

@@ -12,10 +12,10 @@
 #include "core/search/square_placer.h"
 #include "formats/built_in_picture.h"
 #include "window/black_below_command.h"
-#include "window/cursor_positions.h"
 #include "window/exact_squares_choice.h"
 #include "window/folder_walk.h"
 #include "window/image_view.h"
+#include "window/lists_shown.h"
 #include "window/long_work.h"
 #include "window/memo.h"
 #include "window/pan_by_drag.h"
@@ -23,6 +23,7 @@
 #include "window/picture_commands.h"
 #include "window/search_description.h"
 #include "window/search_title.h"
+#include "window/selection_outlines.h"
 #include "window/square_work.h"
 #include "window/window_keys.h"
 #include "window/zoom_commands.h"
@@ -77,6 +78,7 @@ TForm1::~TForm1() {
     // they go: nothing may call back into this object by then.
     QObject::disconnect(qApp, nullptr, this, nullptr);
     for (TMemo* memo : {Memo1, Memo2}) memo->disconnect(this);
+    outlines_->Follow(nullptr);  // no slice may read a list being taken down
 }
 
 void TForm1::BuildControls() {
@@ -97,6 +99,7 @@ void TForm1::BuildControls() {
     Walk = new TFolderWalk(Pictures, Work, PictureArea, this);
     BlackBelow = new TBlackBelowCommand(Image1, Pictures, Work, this);
     Exact = new TExactSquaresChoice(Image1);
+    Lists = new TListsShown({Memo1, Memo2}, Image1, this);
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
@@ -114,6 +117,7 @@ void TForm1::BuildControls() {
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
     // A square's outline follows the text cursor of the list that has the focus.
+    outlines_ = new TSelectionOutlines(Image1, this);
     for (TMemo* memo : {Memo1, Memo2}) {
         connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::ShowOutlines);
         connect(memo, &QPlainTextEdit::selectionChanged, this, &TForm1::ShowOutlines);
@@ -124,7 +128,7 @@ void TForm1::BuildControls() {
 
 void TForm1::ShowOutlines() {
     const TMemo* focused = Memo1->hasFocus() ? Memo1 : Memo2->hasFocus() ? Memo2 : nullptr;
-    Image1->SetOutlines(focused ? PositionsAtCursor(*focused) : std::vector<TCorner>{});
+    outlines_->Follow(focused);
     if (!focused) return;
     // The square on the cursor's own line comes into view.
     const std::optional<TCorner> corner = ParsePosition(focused->textCursor().block().text().toStdString());

@@ -13,11 +13,13 @@ class TBlackBelowCommand;
 class TExactSquaresChoice;
 class TFolderWalk;
 class TImageView;
+class TListsShown;
 class TLongWork;
 class TMemo;
 class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
+class TSelectionOutlines;
 class TWindowKeys;
 class TZoomCommands;
 class TZoomReadout;
@@ -64,6 +66,7 @@ public:
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
     TWindowKeys* Keys = nullptr;           // full screen and close, as viewers have them
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
+    TListsShown* Lists = nullptr;          // the lists hidden and shown again
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
@@ -102,4 +105,5 @@ private:
     // The opened picture's title, which a search keeps beside its count and
     // time; empty for the built-in picture, titled by the time alone.
     QString pictureTitle_;
+    TSelectionOutlines* outlines_ = nullptr;  // the squares of the focused list's cursor lines
 };

@@ -5,17 +5,24 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-std::vector<TCorner> PositionsAtCursor(const QPlainTextEdit& edit) {
+TCursorLines CursorLines(const QPlainTextEdit& edit) {
     const QTextCursor cursor = edit.textCursor();
     const QTextDocument* document = edit.document();
     const QTextBlock first = document->findBlock(cursor.selectionStart());
     QTextBlock last = document->findBlock(cursor.selectionEnd());
     if (cursor.hasSelection() && cursor.selectionEnd() == last.position() && last != first) last = last.previous();
+    return {first.blockNumber(), std::max(first.blockNumber(), last.blockNumber())};
+}
 
+std::vector<TCorner> PositionsOnLines(const QPlainTextEdit& edit, int first, int last) {
     std::vector<TCorner> positions;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    QTextBlock block = edit.document()->findBlockByNumber(first);
+    for (int line = first; line <= last && block.isValid(); ++line, block = block.next())
         if (const auto position = ParsePosition(block.text().toStdString())) positions.push_back(*position);
-        if (block == last) break;
-    }
     return positions;
+}
+
+std::vector<TCorner> PositionsAtCursor(const QPlainTextEdit& edit) {
+    const TCursorLines lines = CursorLines(edit);
+    return PositionsOnLines(edit, lines.first, lines.last);
 }

@@ -44,6 +44,7 @@ void TImageView::SetPicture(TPixelSurface picture) {
 void TImageView::SetPicture(TPixelSurface picture, TReducedCopies reduced) {
     picture_.SetChangeNotice(std::function<void(const TRect&)>());
     outlines_.clear();
+    cells_.clear();
     picture_ = std::move(picture);
     reduced_ = std::move(reduced);
     zoom_ = 1;
@@ -120,26 +121,52 @@ QRect TImageView::MarkRect(const TCorner& corner) const {
     return QRect(centre - QPoint(side / 2, side / 2), QSize(side, side));
 }
 
-void TImageView::SetOutlines(std::vector<TCorner> corners) {
+void TImageView::DropOutsideCorners(std::vector<TCorner>& corners) const {
     std::erase_if(corners, [this](const TCorner& c) {
         return c.x < 0 || c.y < 0 || c.x >= picture_.Width() || c.y >= picture_.Height();
     });
+}
+
+void TImageView::SetOutlines(std::vector<TCorner> corners) {
+    DropOutsideCorners(corners);
     if (corners == outlines_) return;
     RepaintOutlines();  // where the old frames were
     outlines_ = std::move(corners);
+    cells_.clear();
+    IndexOutlines(0);
     RepaintOutlines();
+}
+
+void TImageView::AddOutlines(std::vector<TCorner> corners) {
+    DropOutsideCorners(corners);
+    if (corners.empty()) return;
+    const std::size_t from = outlines_.size();
+    outlines_.insert(outlines_.end(), corners.begin(), corners.end());
+    IndexOutlines(from);
+    QRect around;
+    for (const TCorner& c : corners) around |= MarkRect(c);
+    update(around);
+}
+
+void TImageView::IndexOutlines(std::size_t from) {
+    if (from >= outlines_.size()) return;
+    if (cells_.empty()) {
+        cellColumns_ = (picture_.Width() + kCellSide - 1) / kCellSide;
+        const int rows = (picture_.Height() + kCellSide - 1) / kCellSide;
+        cells_.resize(static_cast<std::size_t>(cellColumns_) * static_cast<std::size_t>(rows));
+    }
+    for (std::size_t i = from; i < outlines_.size(); ++i) {
+        const TCorner& c = outlines_[i];
+        cells_[static_cast<std::size_t>(c.y / kCellSide) * static_cast<std::size_t>(cellColumns_) + static_cast<std::size_t>(c.x / kCellSide)]
+            .push_back(static_cast<std::uint32_t>(i));
+    }
 }
 
 void TImageView::RepaintOutlines() {
     // A region of thousands of rectangles costs more to build than a repaint
-    // of the rectangle around them all.
+    // of the whole view, of which only the part on screen is painted.
     constexpr std::size_t kFramesOneByOne = 64;
-    if (outlines_.size() > kFramesOneByOne) {
-        QRect around;
-        for (const TCorner& c : outlines_) around |= MarkRect(c);
-        update(around);
-        return;
-    }
+    if (outlines_.size() > kFramesOneByOne) return update();
     for (const TCorner& c : outlines_) update(MarkRect(c));
 }
 
@@ -216,8 +243,18 @@ void TImageView::paintEvent(QPaintEvent* event) {
     if (outlines_.empty()) return;
     painter.setPen(QPen(kOutlineColour, 0));  // cosmetic: one pixel wide
     painter.setBrush(Qt::NoBrush);
-    for (const TCorner& c : outlines_)
-        if (MarkRect(c).intersects(exposed)) DrawMark(painter, c);
+    // The cells whose outlines may reach into the exposed part: a mark
+    // reaches at most 12 picture pixels past its corner, or, zoomed out, half
+    // its least side on screen beyond its middle.
+    const int reach = 12 + static_cast<int>(std::ceil(kMinMarkSide / zoom_));
+    const int rows = static_cast<int>(cells_.size()) / std::max(1, cellColumns_);
+    auto cell = [](double v, int count) { return std::clamp(static_cast<int>(std::floor(v / kCellSide)), 0, count - 1); };
+    const int column0 = cell(exposed.left() / zoom_ - reach, cellColumns_), column1 = cell((exposed.right() + 1) / zoom_ + reach, cellColumns_);
+    const int row0 = cell(exposed.top() / zoom_ - reach, rows), row1 = cell((exposed.bottom() + 1) / zoom_ + reach, rows);
+    for (int row = row0; row <= row1; ++row)
+        for (int column = column0; column <= column1; ++column)
+            for (const std::uint32_t i : cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cellColumns_) + static_cast<std::size_t>(column)])
+                if (MarkRect(outlines_[i]).intersects(exposed)) DrawMark(painter, outlines_[i]);
 }
 
 void TImageView::DrawMark(QPainter& painter, const TCorner& corner) const {

@@ -61,8 +61,11 @@ public:
     QRect MarkRect(const TCorner& corner) const;
 
     // Outlines the squares with these top-left corners, in place of those
-    // outlined before; corners outside the picture are left out.
+    // outlined before; corners outside the picture are left out. However
+    // many there are, a paint draws only those in the part it paints.
     void SetOutlines(std::vector<TCorner> corners);
+    // Outlines these as well, after those outlined already.
+    void AddOutlines(std::vector<TCorner> corners);
     const std::vector<TCorner>& Outlines() const { return outlines_; }
 
     // "x,y #RRGGBB" for the pixel at (x, y).
@@ -77,6 +80,8 @@ private:
     void Wrap();  // makes image_ and levels_ show picture_ and follow its changes
     void Resize();
     void RepaintOutlines();
+    void DropOutsideCorners(std::vector<TCorner>& corners) const;
+    void IndexOutlines(std::size_t from);  // puts outlines_[from ...] in their cells
     void Repaint(const QRect& rect);  // coalesced into one update per turn of the event loop
     int Edge(double v) const;         // the first screen pixel at or after picture coordinate v
     QRect ToView(const TRect& changed) const;
@@ -89,6 +94,12 @@ private:
     std::vector<QImage> levels_;  // views of reduced_'s levels, 1 ... from index 0
     double zoom_ = 1;
     std::vector<TCorner> outlines_;
+    // The outlines by where their corners lie: a cell of kCellSide x
+    // kCellSide picture pixels holds the indices of its outlines, so that a
+    // paint visits only the cells it exposes.
+    static constexpr int kCellSide = 128;
+    int cellColumns_ = 0;
+    std::vector<std::vector<std::uint32_t>> cells_;
     QRect pendingRepaint_;
     bool repaintPosted_ = false;
 };

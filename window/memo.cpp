@@ -30,6 +30,18 @@ void TMemo::StartAfresh() {
     moveCursor(QTextCursor::End);
 }
 
+QMimeData* TMemo::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart(), length = cursor.selectionEnd() - start;
+    if (length <= kRichCopyUpTo) return QPlainTextEdit::createMimeDataFromSelection();
+    // The document's plain text maps its positions one to one, with line
+    // breaks and spaces where a copy's plain text has them: the same text, in
+    // one pass over the document rather than a copy of it.
+    auto* data = new QMimeData;
+    data->setText(document()->toPlainText().mid(start, length));
+    return data;
+}
+
 bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
     return HasText(source) && QPlainTextEdit::canInsertFromMimeData(source);
 }

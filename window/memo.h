@@ -17,6 +17,11 @@
 // - Tab moves the focus on instead of typing a tab.
 // - Ctrl+wheel scrolls, also while the box is read-only (where a plain text
 //   edit would zoom its font).
+// - A copy of many lines (Ctrl+A, Ctrl+C in a find list of a million) is
+//   plain text only, taken in one sweep over the text: the rich forms a
+//   plain text edit offers as well take seconds to make for every hundred
+//   thousand lines, on the window's thread, whenever any program asks for
+//   the clipboard or the selection (which Ctrl+A alone sets on X11).
 class TMemo final : public QPlainTextEdit {
     Q_OBJECT
 
@@ -24,12 +29,16 @@ public:
     // The box starts holding text, its header.
     explicit TMemo(const QString& text, QWidget* parent = nullptr);
 
+    // Copies and selections of more characters than this are plain text only.
+    static constexpr int kRichCopyUpTo = 100'000;
+
     // Holds only the header again, as at start, in one step of the box's own
     // undo: Ctrl+Z in the box brings back every line it replaced. Nothing
     // (no undo step) when the box already holds only the header.
     void StartAfresh();
 
 protected:
+    QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;

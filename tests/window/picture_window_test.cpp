@@ -314,7 +314,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(items,
                                   (QStringList{"Open picture…", "Save picture as…", "Built-in picture", "Next picture in folder",
                                                "Previous picture in folder", "", "Black below…", "Exact squares only", "",
-                                               "Fit in window", "Actual pixels", "Zoom in", "Zoom out", "Zoom: 100%"}),
+                                               "Show lists", "", "Fit in window", "Actual pixels", "Zoom in", "Zoom out",
+                                               "Zoom: 100%"}),
                                   kShowsWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QString("Form1"), kShowsWithinMs);
         QCOMPARE(form_->Image1->Picture().Width(), 1041);

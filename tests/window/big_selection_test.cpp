@@ -1,0 +1,142 @@
+// A selection of many lines in the find list (Ctrl+A after a search that
+// found thousands of squares): the selection and the key after it act at
+// once, the squares' outlines come in slices as the event loop runs, and a
+// copy puts exactly the selected text on the clipboard.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <memory>
+
+#include "tests/window/on_screen.h"
+#include "tests/window/work_waits.h"
+#include "window/Unit1.h"
+#include "window/image_view.h"
+#include "window/memo.h"
+#include "window/selection_outlines.h"
+
+namespace {
+
+// An all-black picture this wide and high gives about 17,000 found lines:
+// far more than are outlined at once, and a copy larger than a rich one.
+constexpr int kSide = 400;
+
+// The squares written on the find list's lines, in order.
+std::vector<TCorner> WrittenSquares(const TMemo& memo) {
+    std::vector<TCorner> squares;
+    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next())
+        if (const auto corner = ParsePosition(block.text().toStdString())) squares.push_back(*corner);
+    return squares;
+}
+
+}  // namespace
+
+class BigSelectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        QVERIFY(ShowActive(*form_));
+        form_->ShowPicture(TPixelSurface(kSide, kSide, kBlack), "dark");
+        QVERIFY(ClickAndWait(*form_, form_->Button2));
+        QVERIFY(form_->Memo2->blockCount() > 2 * TSelectionOutlines::kAtOnce);
+        QVERIFY(form_->Memo2->toPlainText().size() > TMemo::kRichCopyUpTo);
+        form_->Memo2->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
+    }
+    void cleanup() { form_.reset(); }
+
+    // Ctrl+A returns before the outlines are all there; they come as the
+    // event loop runs, until every square written in the list is outlined,
+    // and the screen shows them.
+    void ctrlAOutlinesEverySquareInSlices() {
+        const std::vector<TCorner> written = WrittenSquares(*form_->Memo2);
+        const QPoint inView = QPoint(10, 36) + QPoint(written[0].x - 1, written[0].y - 1);  // a frame's corner
+        QTRY_COMPARE_WITH_TIMEOUT(GrabFromScreen(*form_).pixelColor(inView), QColor(Qt::black), kShowsWithinMs);
+
+        QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
+        QVERIFY(form_->Memo2->textCursor().hasSelection());
+        QVERIFY(form_->Image1->Outlines().size() < written.size());  // not read while the key waited
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->findChild<TSelectionOutlines*>()->Reading(), kWorkEndsWithinMs);
+        QVERIFY(form_->Image1->Outlines() == written);
+        QTRY_COMPARE_WITH_TIMEOUT(GrabFromScreen(*form_).pixelColor(inView), QColor(255, 0, 0), kShowsWithinMs);
+    }
+
+    // The key after Ctrl+A acts before the outlines of the selection are
+    // read, and ends their reading: only the cursor's own line's square
+    // stays outlined, on screen and off.
+    void theKeyAfterCtrlAStopsTheReading() {
+        const std::vector<TCorner> written = WrittenSquares(*form_->Memo2);
+        QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
+        QTest::keySequence(form_->Memo2, QKeySequence::MoveToEndOfDocument);
+        QVERIFY(!form_->Memo2->textCursor().hasSelection());
+        QCOMPARE(form_->Image1->Outlines(), std::vector<TCorner>{written.back()});
+        QVERIFY(!form_->findChild<TSelectionOutlines*>()->Reading());
+        // Events that were waiting, a slice's among them, add nothing.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(form_->Image1->Outlines(), std::vector<TCorner>{written.back()});
+    }
+
+    // A copy of many lines is the selected text exactly as a copy of a few
+    // is: whole, from the middle of a line to the middle of another, and
+    // what the X selection offers after Ctrl+A alone.
+    void aCopyOfManyLinesIsTheSelectedText_data() {
+        QTest::addColumn<int>("fromLine");
+        QTest::addColumn<int>("fromColumn");
+        QTest::addColumn<int>("toLine");  // -1: the last
+        QTest::addColumn<int>("toColumn");
+        QTest::newRow("everything") << 0 << 0 << -1 << -1;
+        QTest::newRow("middle to middle") << 3 << 2 << -300 << 1;
+        QTest::newRow("ending at a line's start") << 1 << 0 << -2 << 0;
+    }
+    void aCopyOfManyLinesIsTheSelectedText() {
+        QFETCH(int, fromLine);
+        QFETCH(int, fromColumn);
+        QFETCH(int, toLine);
+        QFETCH(int, toColumn);
+        QTextDocument* document = form_->Memo2->document();
+        const QTextBlock to = document->findBlockByNumber(document->blockCount() + toLine);
+        QTextCursor cursor(document->findBlockByNumber(fromLine));
+        cursor.setPosition(cursor.position() + fromColumn);
+        cursor.setPosition(toColumn < 0 ? to.position() + to.length() - 1 : to.position() + toColumn, QTextCursor::KeepAnchor);
+        const QString expected = QTextDocumentFragment(cursor).toPlainText();
+        QVERIFY(expected.size() > TMemo::kRichCopyUpTo);
+        form_->Memo2->setTextCursor(cursor);
+
+        QApplication::clipboard()->clear();
+        QTest::keySequence(form_->Memo2, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+        if (QApplication::clipboard()->supportsSelection()) {
+            form_->Memo2->moveCursor(QTextCursor::End);
+            QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
+            QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), form_->Memo2->toPlainText());
+        }
+    }
+
+    // A few lines copy as they always have, rich forms included.
+    void aCopyOfAFewLinesKeepsItsRichForms() {
+        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(1));
+        cursor.setPosition(form_->Memo2->document()->findBlockByNumber(4).position(), QTextCursor::KeepAnchor);
+        form_->Memo2->setTextCursor(cursor);
+        QApplication::clipboard()->clear();
+        QTest::keySequence(form_->Memo2, QKeySequence::Copy);
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        QVERIFY(copied != nullptr);
+        QCOMPARE(copied->text(), QTextDocumentFragment(cursor).toPlainText());
+        QVERIFY(copied->hasHtml());
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(BigSelectionTest)
+#include "big_selection_test.moc"
