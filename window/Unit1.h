@@ -15,6 +15,7 @@ class TFolderWalk;
 class TImageView;
 class TLongWork;
 class TMemo;
+class TNearBlackHint;
 class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
@@ -64,6 +65,7 @@ public:
     TPanByDrag* Pan = nullptr;             // dragging the picture scrolls it
     TWindowKeys* Keys = nullptr;           // full screen and close, as viewers have them
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
+    TNearBlackHint* NearBlack = nullptr;   // says when a search that found none would find near-black squares
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture
