@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "tests/window/on_screen.h"
@@ -36,17 +37,14 @@ void WritePicture(const QString& path, int width) {
     QVERIFY(image.save(path, "PNG"));
 }
 
-// Every read of a file that the walk makes, ahead or for a step, while it lives.
+// Every read of a file that the walk makes, ahead or for a step, while it
+// lives. The hook shares what it records: a read may still be in it as this goes.
 class TReadsSeen {
 public:
-    struct TRead {
-        QString name;
-        bool ahead;
-    };
     TReadsSeen() {
-        TReadAhead::SetReadHook([this](const TPageWanted& wanted, bool ahead, TWorkProgress&) {
-            const std::lock_guard lock(mutex_);
-            reads_.push_back({QFileInfo(wanted.path).fileName(), ahead});
+        TReadAhead::SetReadHook([seen = seen_](const TPageWanted& wanted, bool ahead, TWorkProgress&) {
+            const std::lock_guard lock(seen->mutex);
+            if (!ahead) seen->stepReads << QFileInfo(wanted.path).fileName();
         });
     }
     ~TReadsSeen() { TReadAhead::SetReadHook({}); }
@@ -55,51 +53,51 @@ public:
 
     // The names read for a step (not ahead), since the last call.
     QStringList TakeStepReads() {
-        const std::lock_guard lock(mutex_);
-        QStringList names;
-        for (const TRead& read : reads_)
-            if (!read.ahead) names << read.name;
-        reads_.clear();
-        return names;
+        const std::lock_guard lock(seen_->mutex);
+        return std::exchange(seen_->stepReads, {});
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<TRead> reads_;
+    struct TSeen {
+        std::mutex mutex;
+        QStringList stepReads;
+    };
+    std::shared_ptr<TSeen> seen_ = std::make_shared<TSeen>();
 };
 
 // Holds the read ahead of the file called name until it is cancelled or
-// released, while it lives.
+// released (at the latest as this goes), while it lives.
 class THeldRead {
 public:
     explicit THeldRead(const QString& name) {
-        TReadAhead::SetReadHook([this, name](const TPageWanted& wanted, bool ahead, TWorkProgress& progress) {
-            if (!ahead || QFileInfo(wanted.path).fileName() != name) {
-                if (!ahead) stepReads_++;
-                return;
-            }
-            held_ = true;
-            while (!released_ && !progress.Cancelled()) QThread::msleep(2);
-            cancelled_ = progress.Cancelled();
+        TReadAhead::SetReadHook([state = state_, name](const TPageWanted& wanted, bool ahead, TWorkProgress& progress) {
+            if (!ahead) state->stepReads++;
+            if (!ahead || QFileInfo(wanted.path).fileName() != name) return;
+            state->held = true;
+            while (!state->released && !progress.Cancelled()) QThread::msleep(2);
+            state->cancelled = progress.Cancelled();
         });
     }
     ~THeldRead() {
-        released_ = true;
+        state_->released = true;
         TReadAhead::SetReadHook({});
     }
     THeldRead(const THeldRead&) = delete;
     THeldRead& operator=(const THeldRead&) = delete;
 
-    bool Held() const { return held_; }
-    bool Cancelled() const { return cancelled_; }
-    int StepReads() const { return stepReads_; }
-    void Release() { released_ = true; }
+    bool Held() const { return state_->held; }
+    bool Cancelled() const { return state_->cancelled; }
+    int StepReads() const { return state_->stepReads; }
+    void Release() { state_->released = true; }
 
 private:
-    std::atomic<bool> held_{false};
-    std::atomic<bool> released_{false};
-    std::atomic<bool> cancelled_{false};
-    std::atomic<int> stepReads_{0};
+    struct TState {
+        std::atomic<bool> held{false};
+        std::atomic<bool> released{false};
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> stepReads{0};
+    };
+    std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
 
 // True once the reads ahead of what a step either way would show have ended.
