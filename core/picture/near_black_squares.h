@@ -8,7 +8,8 @@
 // darkens a black mark to (20, 20, 20), not to 0, and such a page finds
 // nothing until "Black below" is applied.
 //
-// One pass over the rows, ending at the first such block: cost of the order
-// of reading the picture once, and two rows' worth of counters.
+// Reads one pixel in a hundred (a grid that every block meets), and the
+// pixels around those below level; ends at the first such block. On a page
+// of white paper that is a few milliseconds for an A4 scan.
 // REQUIRES: 1 <= level <= 256.
 bool HasNearBlackSquare(TPixelView picture, int level);
