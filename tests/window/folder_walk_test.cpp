@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -202,6 +203,25 @@ private slots:
         QVERIFY(!form_->findChild<QMessageBox*>());
         QCOMPARE(form_->windowTitle(), QString("b.png"));
         QCOMPARE(form_->Image1->Picture().Width(), 61);
+    }
+
+    // A folder gone while its picture is shown says so in the walk's note,
+    // with no box to close; the picture stays.
+    void aFolderGoneSaysSoInTheNote() {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString folder = dir->path();
+        WritePicture(QDir(folder).filePath("a.png"), 50, "PNG");
+        WritePicture(QDir(folder).filePath("b.png"), 60, "PNG");
+        QVERIFY(form_->Pictures->Open(QDir(folder).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        dir.reset();  // the folder and its pictures are gone
+        QVERIFY(!QFileInfo::exists(folder));
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(!form_->findChild<QMessageBox*>());
+        QCOMPARE(NoteSays(*form_), QDir::toNativeSeparators(folder) + ": the folder is gone");
+        QCOMPARE(form_->windowTitle(), QString("a.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), 50);
     }
 
     // Without a file there is no folder: the commands are disabled and the
