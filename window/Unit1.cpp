@@ -18,6 +18,7 @@
 #include "window/lists_shown.h"
 #include "window/long_work.h"
 #include "window/memo.h"
+#include "window/near_black_hint.h"
 #include "window/pan_by_drag.h"
 #include "window/picture_area.h"
 #include "window/picture_commands.h"
@@ -103,6 +104,7 @@ void TForm1::BuildControls() {
     Zoom = new TZoomCommands(PictureArea, this);
     Pan = new TPanByDrag(PictureArea);
     ZoomLevel = new TZoomReadout(PictureArea, this);
+    NearBlack = new TNearBlackHint(Pictures, PictureArea, this);
     Keys = new TWindowKeys(this);
     connect(Work, &TLongWork::busyChanged, this, &TForm1::SetBusy);
     connect(Pictures, &TPictureCommands::pictureShown, this, [this](const QString& title) {
@@ -153,6 +155,9 @@ void TForm1::Button2Click() {
                       const QString details = DescribeSearch(stats);
                       Button2->setToolTip(details);
                       Button2->setAccessibleDescription(details);
+                      // Nothing found on this picture, now or before: its lists started afresh with it.
+                      if (!pictureTitle_.isEmpty() && stats.added == 0 && findList_->Count() == 1)
+                          NearBlack->SearchFoundNone(Image1->Picture());
                   },
                   Exact->Chosen()),
         {});

@@ -16,6 +16,7 @@ class TImageView;
 class TListsShown;
 class TLongWork;
 class TMemo;
+class TNearBlackHint;
 class TPanByDrag;
 class TPictureArea;
 class TPictureCommands;
@@ -67,6 +68,7 @@ public:
     TWindowKeys* Keys = nullptr;           // full screen and close, as viewers have them
     TZoomReadout* ZoomLevel = nullptr;     // the zoom level, for a moment over the picture and in its menu
     TListsShown* Lists = nullptr;          // the lists hidden and shown again
+    TNearBlackHint* NearBlack = nullptr;   // says when a search that found none would find near-black squares
 
     // Shows picture in place of the current one, whole, titled title; both
     // lists keep every line. The window's client area fits the picture

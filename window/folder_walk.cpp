@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QWidget>
 
+#include "files/file_name_bytes.h"
 #include "window/folder_pictures.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
@@ -45,7 +45,8 @@ TFolderWalk::TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureAr
       next_(MakeAction(tr("Next picture in folder"), Qt::Key_PageDown, window)),
       previous_(MakeAction(tr("Previous picture in folder"), Qt::Key_PageUp, window)),
       page_(new QAction(window)),
-      note_(new TPassingNote(area, window)) {
+      note_(new TPassingNote(area, window, Qt::BottomLeftCorner)),
+      ahead_(std::make_unique<TReadAhead>()) {
     connect(next_, &QAction::triggered, this, &TFolderWalk::Next);
     connect(previous_, &QAction::triggered, this, &TFolderWalk::Previous);
     // No menu bar: the keys work anywhere in the window, the menu is the picture's own.
@@ -55,51 +56,82 @@ TFolderWalk::TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureAr
     area->View()->addActions({next_, previous_, page_});
     connect(pictures, &TPictureCommands::pictureShown, this, &TFolderWalk::Follow);
     connect(work, &TLongWork::busyChanged, this, &TFolderWalk::SetEnabled);
+    // Work ended: a step cancelled, or the black-below level changed.
+    // After the apply that follows (a picture shown reads around itself already).
+    connect(work, &TLongWork::busyChanged, this, [this](bool busy) {
+        if (!busy) QMetaObject::invokeMethod(this, &TFolderWalk::ReadAround, Qt::QueuedConnection);
+    });
     SetEnabled();
 }
+
+TFolderWalk::~TFolderWalk() = default;
 
 void TFolderWalk::Next() { Step(true); }
 void TFolderWalk::Previous() { Step(false); }
 
 void TFolderWalk::Step(bool forward) {
     if (work_->Busy() || folder_.isEmpty()) return;
-    if (StepPage(forward)) return;
-    const QString why = WhyNotListed(folder_);
-    if (!why.isEmpty()) {
-        auto* box = new QMessageBox(QMessageBox::Warning, tr("Cannot list the folder"),
-                                    QString("%1: %2").arg(QDir::toNativeSeparators(folder_), why), QMessageBox::Ok, window_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+    if (const std::optional<int> page = PageBeside(forward)) {
+        Open({.path = shownFile_, .page = *page, .blackBelow = pictures_->BlackBelow()}, true);
         return;
     }
-    const QString current = QFileInfo(pictures_->ShownFile()).fileName();
-    const QStringList names = PicturesInFolder(folder_, ReadablePatterns());
-    QSet<QString> passedOver;
-    for (const QString& name : names)
-        if (unread_.contains(PathIn(folder_, name))) passedOver.insert(name);
-    const QString name = NameBeside(names, current, forward, passedOver);
-    if (name.isEmpty()) {
+    const QString why = WhyNotListed(folder_);
+    if (!why.isEmpty()) {
+        ahead_->Clear();
+        note_->Show(QString("%1: %2").arg(QDir::toNativeSeparators(folder_), why), kReasonShowsForMs);
+        return;
+    }
+    const std::optional<TPageWanted> wanted = FileBeside(PicturesInFolder(folder_, ReadablePatterns()), forward);
+    if (!wanted) {
         note_->Show(forward ? tr("Last picture in the folder") : tr("First picture in the folder"));
         return;
     }
-    // Going back, a document is entered at its end, as if its pages were files.
-    const QString path = PathIn(folder_, name);
-    pictures_->OpenPage(path, forward ? 1 : TPictureCommands::kLastPage, [this, path] {
-        if (QFileInfo(path).absolutePath() == folder_) unread_.insert(path);  // reported once; the next step goes beyond it
-    });
+    Open(*wanted, false);
 }
 
-bool TFolderWalk::StepPage(bool forward) {
+std::optional<int> TFolderWalk::PageBeside(bool forward) const {
     const int pages = pictures_->PageCount();
     int page = pictures_->ShownPage();
     do page += forward ? 1 : -1;
     while (page >= 1 && page <= pages && unreadPages_.contains(page));
-    if (page < 1 || page > pages) return false;
-    const QString file = pictures_->ShownFile();
-    pictures_->OpenPage(file, page, [this, file, page] {
-        if (file == pictures_->ShownFile()) unreadPages_.insert(page);  // as a file that cannot be read
-    });
-    return true;
+    if (page < 1 || page > pages) return std::nullopt;
+    return page;
+}
+
+std::optional<TPageWanted> TFolderWalk::FileBeside(const QStringList& names, bool forward) const {
+    const QString current = QFileInfo(shownFile_).fileName();
+    QSet<QString> passedOver;
+    for (const QString& name : names)
+        if (unread_.contains(PathIn(folder_, name))) passedOver.insert(name);
+    const QString name = NameBeside(names, current, forward, passedOver);
+    if (name.isEmpty()) return std::nullopt;
+    // Going back, a document is entered at its end, as if its pages were files.
+    return TPageWanted{.path = PathIn(folder_, name),
+                       .page = forward ? 1 : TPictureCommands::kLastPage,
+                       .blackBelow = pictures_->BlackBelow()};
+}
+
+std::optional<TPageWanted> TFolderWalk::Beside(bool forward) const {
+    if (folder_.isEmpty()) return std::nullopt;
+    if (const std::optional<int> page = PageBeside(forward))
+        return TPageWanted{.path = shownFile_, .page = *page, .blackBelow = pictures_->BlackBelow()};
+    return FileBeside(PicturesInFolder(folder_, ReadablePatterns()), forward);
+}
+
+void TFolderWalk::Open(const TPageWanted& wanted, bool sameFile) {
+    pictures_->OpenPageFrom(wanted.path, wanted.page, ahead_->Take(wanted),
+                            [this, wanted, sameFile](const QString& reason) { Failed(wanted, sameFile, reason); });
+}
+
+void TFolderWalk::Failed(const TPageWanted& wanted, bool sameFile, const QString& reason) {
+    // Said once, in place; the steps that follow go beyond it.
+    if (sameFile) {
+        if (wanted.path == shownFile_) unreadPages_.insert(wanted.page);
+    } else if (QFileInfo(wanted.path).absolutePath() == folder_) {
+        unread_.insert(wanted.path);
+    }
+    note_->Show(QString("%1: %2").arg(ShownFileName(QFileInfo(wanted.path).fileName()), reason), kReasonShowsForMs);
+    ReadAround();
 }
 
 void TFolderWalk::Follow() {
@@ -114,6 +146,26 @@ void TFolderWalk::Follow() {
     page_->setText(tr("Page %1 of %2").arg(pictures_->ShownPage()).arg(pictures_->PageCount()));
     page_->setVisible(pictures_->PageCount() > 1);
     SetEnabled();
+    ReadAround();
+}
+
+void TFolderWalk::ReadAround() {
+    if (folder_.isEmpty()) {
+        ahead_->Clear();
+        return;
+    }
+    // The next first: a walk mostly goes forward.
+    std::vector<TPageWanted> wanted;
+    std::optional<QStringList> names;  // listed only when a step would leave the file
+    for (bool forward : {true, false}) {
+        if (const std::optional<int> page = PageBeside(forward)) {
+            wanted.push_back({.path = shownFile_, .page = *page, .blackBelow = pictures_->BlackBelow()});
+            continue;
+        }
+        if (!names) names = WhyNotListed(folder_).isEmpty() ? PicturesInFolder(folder_, ReadablePatterns()) : QStringList();
+        if (const std::optional<TPageWanted> beside = FileBeside(*names, forward)) wanted.push_back(*beside);
+    }
+    ahead_->ReadAhead(wanted);
 }
 
 void TFolderWalk::SetEnabled() {

@@ -28,6 +28,12 @@ QRect TPictureArea::Room() const {
     return QRect(kPictureAt, host_->size() - QSize(kPictureAt.x() + kRightMargin, kPictureAt.y()));
 }
 
+QRect TPictureArea::SeenRoom() const {
+    if (!scroller_) return Room();
+    const QWidget* viewport = scroller_->viewport();
+    return QRect(viewport->mapTo(host_, QPoint(0, 0)), viewport->size());
+}
+
 QSize TPictureArea::Extent() const {
     return QSize(kPictureAt.x() + view_->width() + kRightMargin, kPictureAt.y() + view_->height());
 }

@@ -30,6 +30,9 @@ public:
     // Where the picture may stand in host: its top-left corner at its place,
     // up to the margins right and below.
     QRect Room() const;
+    // The part of the room where the picture can be seen: the room less its
+    // scroll bars while the picture scrolls.
+    QRect SeenRoom() const;
     // How much of host the whole picture needs at its zoom, margins included.
     QSize Extent() const;
     // Puts the picture straight into host when it fits its room at its zoom,

@@ -8,48 +8,18 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
-#include <algorithm>
-#include <optional>
-#include <stdexcept>
 
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "files/file_name_bytes.h"
 #include "files/folder_names.h"
-#include "files/picture_file.h"
-#include "files/picture_input.h"
-#include "files/picture_pages.h"
 #include "files/picture_writer.h"
 #include "files/save_formats.h"
 #include "formats/built_in_picture.h"
 #include "window/readable_types.h"
+#include "window/page_read.h"
 
 namespace {
-
-// A page read, and where it stands in its file.
-struct TPageRead {
-    TPixelSurface picture;
-    int page = 1;
-    int pages = 1;
-};
-
-// Page page (TPictureCommands::kLastPage: the last) of the file at path,
-// found by a walk of the file as it is now; at start, path may be "-",
-// standard input, which is one picture.
-TPageRead ReadPageOf(const QString& path, int page, bool atStart, TWorkProgress& progress) {
-    if (atStart && path == "-") return {ReadNamedPicture(path, &progress), 1, 1};
-    TPicturePageWalk walk(path);
-    const int pages = walk.PageCount();
-    const int wanted = std::max(1, page == TPictureCommands::kLastPage ? pages : page);  // a document of no pages: its reason
-    std::optional<TPageOfFile> found;
-    for (int n = 0; n < wanted; ++n) {
-        progress.ThrowIfCancelled();
-        found = walk.Next();  // damage on the way is reported with its page
-        // The file changed since its pages were counted.
-        if (!found) throw TPageError(wanted, QObject::tr("the file has no such page now").toStdString());
-    }
-    return {ReadPage(path, *found, &progress), wanted, std::max(pages, wanted)};
-}
 
 // The window's title for page of pages of the file called name: the name
 // alone for a picture of one page, as for every picture that is no document.
@@ -83,36 +53,44 @@ TPictureCommands::TPictureCommands(TImageView* view, TLongWork* work, QWidget* w
     connect(work, &TLongWork::busyChanged, this, [this](bool busy) { SetEnabled(!busy); });
 }
 
-bool TPictureCommands::Open(const QString& path) { return StartOpening(path, 1, {}, {}, false); }
+bool TPictureCommands::Open(const QString& path) { return StartOpening(path, 1, {}, {}, {}, false); }
 
 bool TPictureCommands::OpenNoting(const QString& path, std::function<void()> failed) { return OpenPage(path, 1, std::move(failed)); }
 
 bool TPictureCommands::OpenPage(const QString& path, int page, std::function<void()> failed) {
-    return StartOpening(path, page, {}, [this, path, failed = std::move(failed)](const QString& reason) {
+    return StartOpening(path, page, {}, {}, [this, path, failed = std::move(failed)](const QString& reason) {
         ShowError(tr("Cannot open the picture"), path, reason);
         if (failed) failed();
     }, false);
 }
 
-void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed) {
-    StartOpening(path, 1, std::move(shown), std::move(failed), true);
+bool TPictureCommands::OpenPageFrom(const QString& path, int page, TPageSource source,
+                                    std::function<void(const QString& reason)> failed) {
+    return StartOpening(path, page, std::move(source), {}, std::move(failed), false);
 }
 
-bool TPictureCommands::StartOpening(const QString& path, int page, std::function<void()> shown,
+void TPictureCommands::OpenAtStart(const QString& path, std::function<void()> shown, std::function<void(const QString&)> failed) {
+    StartOpening(path, 1, {}, std::move(shown), std::move(failed), true);
+}
+
+bool TPictureCommands::StartOpening(const QString& path, int page, TPageSource source, std::function<void()> shown,
                                     std::function<void(const QString&)> failed, bool atStart) {
     if (work_->Busy()) return false;
     if (!failed) {
         failed = [this, path](const QString& reason) { ShowError(tr("Cannot open the picture"), path, reason); };
     }
+    if (!source) {
+        source = [path, page, blackBelow = blackBelow_, atStart](TWorkProgress& progress) {
+            return ReadPageForView(path, page, blackBelow, atStart, progress);
+        };
+    }
     const QString name = ShownFileName(QFileInfo(path).fileName());
-    auto job = [this, path, page, name, blackBelow = blackBelow_, shown, atStart](TWorkProgress& progress) -> TLongWork::TApply {
+    auto job = [this, source = std::move(source), name, shown, path](TWorkProgress& progress) -> TLongWork::TApply {
         // unreadable, no picture, too large, out of memory: TLongWork passes the reason on
-        auto read = std::make_shared<TPageRead>(ReadPageOf(path, page, atStart, progress));
-        BlackenBelow(read->picture, blackBelow);
-        auto reduced = std::make_shared<TReducedCopies>(read->picture.View());
+        auto read = std::make_shared<TPageRead>(source(progress));
         progress.ThrowIfCancelled();
-        return [this, read, reduced, name, shown, path] {
-            view_->SetPicture(std::move(read->picture), std::move(*reduced));
+        return [this, read, name, shown, path] {
+            view_->SetPicture(std::move(read->picture), std::move(read->reduced));
             file_ = path == "-" ? QString() : QFileInfo(path).absoluteFilePath();
             page_ = read->page;
             pages_ = read->pages;

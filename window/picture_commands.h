@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "window/page_read.h"
+
 class QAction;
 class QWidget;
 class TImageView;
@@ -43,8 +45,12 @@ public:
     // As OpenNoting, for page page of a document (counted from 1, as
     // viewers count; kLastPage: its last). A picture that is no document
     // has one page.
-    static constexpr int kLastPage = -1;
+    static constexpr int kLastPage = kLastPageOfFile;
     bool OpenPage(const QString& path, int page, std::function<void()> failed);
+    // As OpenPage, with the page got from source (a read made ahead, say),
+    // and a failure handed to failed with its reason instead of shown.
+    using TPageSource = std::function<TPageRead(TWorkProgress& progress)>;
+    bool OpenPageFrom(const QString& path, int page, TPageSource source, std::function<void(const QString& reason)> failed);
     bool Save(const QString& path);
     void ShowBuiltIn();
     // As Open, for a window that has just appeared, of the picture named on
@@ -81,8 +87,9 @@ protected:
 private:
     // At start the window is new: the name may be "-" (standard input), and
     // the reading returns at once.
-    bool StartOpening(const QString& path, int page, std::function<void()> shown, std::function<void(const QString&)> failed,
-                      bool atStart);
+    // Without source, the page is read from path.
+    bool StartOpening(const QString& path, int page, TPageSource source, std::function<void()> shown,
+                      std::function<void(const QString&)> failed, bool atStart);
     void AskToOpen();
     void AskToSave();
     void ShowError(const QString& what, const QString& path, const QString& reason);

@@ -5,12 +5,13 @@
 
 class QAction;
 class QLabel;
-class QTimer;
 class QWidget;
+class TPassingNote;
 class TPictureArea;
 
 // Tells the picture's zoom level as image viewers do: when it changes, the
-// level ("25%") shows for a moment over the middle of the picture's room,
+// level ("25%") shows for a moment as a passing note in the bottom right
+// corner of the picture's room (the walk's notes take the left one),
 // and the picture's context menu names the current level in its last,
 // inert, entry. Nothing shows until the zoom first changes.
 //
@@ -29,15 +30,13 @@ public:
     static QString LevelText(double zoom);
 
     // The readout over the picture, hidden but for a moment after a change.
-    QLabel* Readout() const { return readout_; }
+    QLabel* Readout() const;
     // The context menu's entry that names the level.
     QAction* LevelAction() const { return level_; }
 
 private:
     void Show(double zoom);
 
-    TPictureArea* area_;
-    QLabel* readout_;
-    QTimer* hide_;
+    TPassingNote* note_;
     QAction* level_;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "window/image_view.h"
 #include "window/memo.h"
 #include "window/passing_note.h"
+#include "window/picture_area.h"
 #include "window/picture_commands.h"
 
 namespace {
@@ -39,14 +41,19 @@ void WritePicture(const QString& path, int width, const char* format) {
     QVERIFY(image.save(path, format));
 }
 
-// The message box that a failure shows, closed once read; empty if none.
-QString TakeMessage(TForm1& form) {
-    QMessageBox* box = nullptr;
-    if (!QTest::qWaitFor([&] { return (box = form.findChild<QMessageBox*>()) && box->isVisible(); }, kShowsWithinMs)) return {};
-    const QString text = box->text();
-    box->close();
-    if (!QTest::qWaitFor([&] { return form.findChild<QMessageBox*>() == nullptr; }, kShowsWithinMs)) return "(box stays open)";
-    return text;
+// What the walk's note says, if it shows; empty if not.
+QString NoteSays(TForm1& form) {
+    QLabel* note = form.Walk->Note()->Label();
+    return note->isVisible() ? note->text() : QString();
+}
+
+// The note stands in the bottom-left corner of the room where the picture
+// is seen, clear of the middle, where the user looks.
+bool InItsCorner(TForm1& form) {
+    const QRect note = form.Walk->Note()->Label()->geometry();
+    const QRect seen = form.PictureArea->SeenRoom();
+    return seen.contains(note) && !note.contains(seen.center()) &&
+           note.bottomLeft() == seen.bottomLeft() + QPoint(TPassingNote::kMargin, -TPassingNote::kMargin);
 }
 
 // One step of a walk: the key pressed, and what the window shows after it.
@@ -54,7 +61,7 @@ struct TStep {
     Qt::Key key;
     QString title;  // the picture shown
     int width;      // of that picture
-    QString said;   // the note at an end, the start of a failure's message, or nothing
+    QString said;   // the start of the note (at an end, or why a picture cannot be read), or nothing
 };
 
 }  // namespace
@@ -98,7 +105,7 @@ private slots:
         form_->Memo2->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
         const QString found = form_->Memo2->toPlainText();
-        const QString damaged = QDir::toNativeSeparators(QDir(dir_.path()).filePath("e.gif")) + ": ";
+        const QString damaged = "e.gif: ";
         const TStep steps[] = {
             {Qt::Key_PageUp, "B.bmp", 40, ""},
             {Qt::Key_PageUp, "B.bmp", 40, "First picture in the folder"},
@@ -121,9 +128,10 @@ private slots:
             note->hide();
             QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier);
             QVERIFY2(WorkEnded(*form_), qPrintable(where));
-            const QString message = form_->findChild<QMessageBox*>() ? TakeMessage(*form_) : QString();
-            const QString said = note->isVisible() ? note->text() : message;
+            QVERIFY2(!form_->findChild<QMessageBox*>(), qPrintable(where));  // the walk goes on: no box to close
+            const QString said = NoteSays(*form_);
             QVERIFY2(step.said.isEmpty() ? said.isEmpty() : said.startsWith(step.said), qPrintable(where + ": " + said));
+            if (!said.isEmpty()) QVERIFY2(InItsCorner(*form_), qPrintable(where));
             QCOMPARE(form_->windowTitle(), step.title);
             QCOMPARE(form_->Image1->Picture().Width(), step.width);
             QCOMPARE(form_->Memo2->toPlainText(), found);  // nothing typed into the list
@@ -152,8 +160,8 @@ private slots:
         for (const TStep& step : steps) {
             QTest::keyClick(form_.get(), step.key, Qt::ControlModifier);
             QVERIFY(WorkEnded(*form_));
-            const QString message = form_->findChild<QMessageBox*>() ? TakeMessage(*form_) : QString();
-            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QVERIFY(!form_->findChild<QMessageBox*>());
+            QVERIFY2(NoteSays(*form_).isEmpty(), qPrintable(NoteSays(*form_)));
             QCOMPARE(form_->windowTitle(), step.title);
             QCOMPARE(form_->Image1->Picture().Width(), step.width);
         }
@@ -173,15 +181,17 @@ private slots:
         QVERIFY(form_->Pictures->Open(QDir(first.path()).filePath("a.png")));
         QVERIFY(WorkEnded(*form_));
         const struct {
-            QString said;  // the start of a failure's message, or nothing
+            QString said;  // the start of the note, or nothing
             QString title;
             int width;
-        } steps[] = {{QDir::toNativeSeparators(QDir(first.path()).filePath("b.png")) + ": ", "a.png", 50}, {"", "c.png", 70}};
+        } steps[] = {{"b.png: ", "a.png", 50}, {"", "c.png", 70}};
         for (const auto& step : steps) {
+            form_->Walk->Note()->Label()->hide();
             QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
             QVERIFY(WorkEnded(*form_));
-            const QString message = form_->findChild<QMessageBox*>() ? TakeMessage(*form_) : QString();
-            QVERIFY2(step.said.isEmpty() ? message.isEmpty() : message.startsWith(step.said), qPrintable(message));
+            QVERIFY(!form_->findChild<QMessageBox*>());
+            const QString said = NoteSays(*form_);
+            QVERIFY2(step.said.isEmpty() ? said.isEmpty() : said.startsWith(step.said), qPrintable(said));
             QCOMPARE(form_->windowTitle(), step.title);
             QCOMPARE(form_->Image1->Picture().Width(), step.width);
         }
@@ -193,6 +203,25 @@ private slots:
         QVERIFY(!form_->findChild<QMessageBox*>());
         QCOMPARE(form_->windowTitle(), QString("b.png"));
         QCOMPARE(form_->Image1->Picture().Width(), 61);
+    }
+
+    // A folder gone while its picture is shown says so in the walk's note,
+    // with no box to close; the picture stays.
+    void aFolderGoneSaysSoInTheNote() {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString folder = dir->path();
+        WritePicture(QDir(folder).filePath("a.png"), 50, "PNG");
+        WritePicture(QDir(folder).filePath("b.png"), 60, "PNG");
+        QVERIFY(form_->Pictures->Open(QDir(folder).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        dir.reset();  // the folder and its pictures are gone
+        QVERIFY(!QFileInfo::exists(folder));
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(!form_->findChild<QMessageBox*>());
+        QCOMPARE(NoteSays(*form_), QDir::toNativeSeparators(folder) + ": the folder is gone");
+        QCOMPARE(form_->windowTitle(), QString("a.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), 50);
     }
 
     // Without a file there is no folder: the commands are disabled and the

@@ -174,8 +174,8 @@ private slots:
         QCOMPARE(form_->windowTitle(), QString("doc.tif (page 2 of 3)"));
     }
 
-    // A page that cannot be read is reported once, with its number, and
-    // passed over both ways while its document is shown.
+    // A page that cannot be read says so once, with its number, in the
+    // walk's note, and is passed over both ways while its document is shown.
     void passesOverAPageThatCannotBeRead() {
         QTemporaryDir dir;
         QVERIFY(WriteTiffPage(dir.path(), "page.tif", kPages[0]));
@@ -187,7 +187,7 @@ private slots:
         const struct {
             Qt::Key key;
             int page;     // shown after the step
-            QString said;  // what the message or the note says, in part
+            QString said;  // what the note says, in part
         } steps[] = {
             {Qt::Key_PageDown, 1, "page 2"},
             {Qt::Key_PageDown, 3, ""},
@@ -198,11 +198,8 @@ private slots:
             form_->Walk->Note()->Label()->hide();
             QTest::keyClick(form_.get(), step.key, Qt::ControlModifier);
             QVERIFY(WorkEnded(*form_));
-            QString said = form_->Walk->Note()->Label()->isVisible() ? form_->Walk->Note()->Label()->text() : QString();
-            if (auto* box = form_->findChild<QMessageBox*>()) {
-                said = box->text();
-                delete box;
-            }
+            QVERIFY(!form_->findChild<QMessageBox*>());  // said in place: the walk goes on
+            const QString said = form_->Walk->Note()->Label()->isVisible() ? form_->Walk->Note()->Label()->text() : QString();
             QVERIFY2(step.said.isEmpty() ? said.isEmpty() : said.contains(step.said), qPrintable(said));
             QCOMPARE(form_->windowTitle(), QString("bad.tif (page %1 of 3)").arg(step.page));
         }

@@ -8,6 +8,8 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/image_view.h"
+#include "window/passing_note.h"
+#include "window/picture_area.h"
 #include "window/zoom_readout.h"
 
 class ZoomReadoutTest : public QObject {
@@ -37,7 +39,8 @@ private slots:
     }
 
     // Nothing shows at start; a change of zoom shows its level for a moment
-    // over the picture, and the context menu names it from then on.
+    // in a corner of the picture's room, and the context menu names it from
+    // then on.
     void aZoomChangeShowsItsLevelForAMoment_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("level");
@@ -55,7 +58,13 @@ private slots:
         QTest::keyClick(form_.get(), Qt::Key(key), Qt::ControlModifier);
         QVERIFY(readout->isVisible());
         QCOMPARE(readout->text(), level);
-        QVERIFY(form_->rect().contains(readout->geometry()));
+        // In the bottom-right corner of what shows of the picture's room (inside
+        // the scroll bars, when zoomed in), clear of the middle.
+        const QRect seen = form_->PictureArea->SeenRoom();
+        QVERIFY(seen.contains(readout->geometry()));
+        QVERIFY(!readout->geometry().contains(seen.center()));
+        QCOMPARE(readout->geometry().bottomRight(), seen.bottomRight() - QPoint(TPassingNote::kMargin, TPassingNote::kMargin));
+        if (level == "150%") QVERIFY(form_->PictureArea->Scroller());  // the scrolled case is the one checked
         QCOMPARE(form_->ZoomLevel->LevelAction()->text(), "Zoom: " + level);
         QTRY_VERIFY_WITH_TIMEOUT(!readout->isVisible(), kShowsWithinMs);
         QCOMPARE(form_->ZoomLevel->LevelAction()->text(), "Zoom: " + level);

@@ -1,0 +1,261 @@
+// The folder walk's read-ahead on a real window: a step to a picture read
+// ahead shows it without reading its file again, a read ahead stands only for
+// the file as it was, damage found ahead says nothing until stepped onto, and
+// reads are cancelled when the user moves away. Each test waits for the reads
+// it checks, never for a time.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "tests/window/on_screen.h"
+#include "tests/window/work_waits.h"
+#include "window/Unit1.h"
+#include "window/folder_walk.h"
+#include "window/image_view.h"
+#include "window/passing_note.h"
+#include "window/picture_commands.h"
+#include "window/read_ahead.h"
+
+namespace {
+
+// A white picture of this width: each picture of a folder is told by its width.
+void WritePicture(const QString& path, int width) {
+    QImage image(width, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// Every read of a file that the walk makes, ahead or for a step, while it
+// lives. The hook shares what it records: a read may still be in it as this goes.
+class TReadsSeen {
+public:
+    TReadsSeen() {
+        TReadAhead::SetReadHook([seen = seen_](const TPageWanted& wanted, bool ahead, TWorkProgress&) {
+            const std::lock_guard lock(seen->mutex);
+            if (!ahead) seen->stepReads << QFileInfo(wanted.path).fileName();
+        });
+    }
+    ~TReadsSeen() { TReadAhead::SetReadHook({}); }
+    TReadsSeen(const TReadsSeen&) = delete;
+    TReadsSeen& operator=(const TReadsSeen&) = delete;
+
+    // The names read for a step (not ahead), since the last call.
+    QStringList TakeStepReads() {
+        const std::lock_guard lock(seen_->mutex);
+        return std::exchange(seen_->stepReads, {});
+    }
+
+private:
+    struct TSeen {
+        std::mutex mutex;
+        QStringList stepReads;
+    };
+    std::shared_ptr<TSeen> seen_ = std::make_shared<TSeen>();
+};
+
+// Holds the read ahead of the file called name until it is cancelled or
+// released (at the latest as this goes), while it lives.
+class THeldRead {
+public:
+    explicit THeldRead(const QString& name) {
+        TReadAhead::SetReadHook([state = state_, name](const TPageWanted& wanted, bool ahead, TWorkProgress& progress) {
+            if (!ahead) state->stepReads++;
+            if (!ahead || QFileInfo(wanted.path).fileName() != name) return;
+            state->held = true;
+            while (!state->released && !progress.Cancelled()) QThread::msleep(2);
+            state->cancelled = progress.Cancelled();
+        });
+    }
+    ~THeldRead() {
+        state_->released = true;
+        TReadAhead::SetReadHook({});
+    }
+    THeldRead(const THeldRead&) = delete;
+    THeldRead& operator=(const THeldRead&) = delete;
+
+    bool Held() const { return state_->held; }
+    bool Cancelled() const { return state_->cancelled; }
+    int StepReads() const { return state_->stepReads; }
+    void Release() { state_->released = true; }
+
+private:
+    struct TState {
+        std::atomic<bool> held{false};
+        std::atomic<bool> released{false};
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> stepReads{0};
+    };
+    std::shared_ptr<TState> state_ = std::make_shared<TState>();
+};
+
+// True once the reads ahead of what a step either way would show have ended.
+[[nodiscard]] bool ReadAheadEnded(const TForm1& form) {
+    return QTest::qWaitFor(
+        [&] {
+            for (bool forward : {true, false}) {
+                const std::optional<TPageWanted> beside = form.Walk->Beside(forward);
+                if (beside && !form.Walk->Ahead()->HasEnded(*beside)) return false;
+            }
+            return true;
+        },
+        kWorkEndsWithinMs);
+}
+
+QString NoteSays(const TForm1& form) {
+    const QLabel* note = form.Walk->Note()->Label();
+    return note->isVisible() ? note->text() : QString();
+}
+
+}  // namespace
+
+class ReadAheadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        QVERIFY(ShowActive(*form_));
+    }
+    void cleanup() {
+        form_.reset();
+        TReadAhead::SetReadHook({});
+    }
+
+    // Once the neighbours are read ahead, each step shows its picture with no
+    // read of its own, both ways; no more than the two neighbours are kept.
+    void aStepToAPictureReadAheadReadsNothing() {
+        QTemporaryDir dir;
+        for (const auto& [name, width] : {std::pair{"a.png", 50}, std::pair{"b.png", 60}, std::pair{"c.png", 70}})
+            WritePicture(QDir(dir.path()).filePath(name), width);
+        TReadsSeen reads;
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("b.png")));
+        QVERIFY(WorkEnded(*form_));
+        const struct {
+            Qt::Key key;
+            QString title;
+            int width;
+        } steps[] = {
+            {Qt::Key_PageDown, "c.png", 70},
+            {Qt::Key_PageUp, "b.png", 60},
+            {Qt::Key_PageUp, "a.png", 50},
+            {Qt::Key_PageDown, "b.png", 60},
+        };
+        for (const auto& step : steps) {
+            QVERIFY(ReadAheadEnded(*form_));
+            QVERIFY(form_->Walk->Ahead()->Kept() <= 2);
+            reads.TakeStepReads();
+            QTest::keyClick(form_.get(), step.key, Qt::ControlModifier);
+            QVERIFY(WorkEnded(*form_));
+            QCOMPARE(form_->windowTitle(), step.title);
+            QCOMPARE(form_->Image1->Picture().Width(), step.width);
+            QCOMPARE(reads.TakeStepReads(), QStringList{});
+        }
+    }
+
+    // A step to a picture whose read ahead is still under way waits for that
+    // read rather than reading the file a second time.
+    void aStepWaitsForTheReadUnderWay() {
+        QTemporaryDir dir;
+        WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+        WritePicture(QDir(dir.path()).filePath("b.png"), 60);
+        THeldRead held("b.png");
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), kWorkEndsWithinMs);
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        held.Release();
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->windowTitle(), QString("b.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), 60);
+        QCOMPARE(held.StepReads(), 0);
+        QVERIFY(!held.Cancelled());
+    }
+
+    // A file changed after it was read ahead is read again: the step shows
+    // the file as it is.
+    void aReadAheadStandsOnlyForTheFileAsItWas() {
+        QTemporaryDir dir;
+        WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+        WritePicture(QDir(dir.path()).filePath("b.png"), 60);
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(ReadAheadEnded(*form_));
+        WritePicture(QDir(dir.path()).filePath("b.png"), 61);  // rewritten in place
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->Image1->Picture().Width(), 61);
+    }
+
+    // Damage found ahead says nothing by itself; stepped onto, it says why in
+    // the walk's note, the shown picture stays, and the next step goes on.
+    void damageFoundAheadWaitsForTheStep() {
+        QTemporaryDir dir;
+        WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+        QFile cut(QDir(dir.path()).filePath("b.png"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        QVERIFY(cut.write("\x89PNG\r\n\x1a\n", 8) == 8);  // cut short
+        cut.close();
+        WritePicture(QDir(dir.path()).filePath("c.png"), 70);
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(ReadAheadEnded(*form_));
+        QCoreApplication::processEvents();
+        QCOMPARE(NoteSays(*form_), QString());
+        QVERIFY(!form_->findChild<QMessageBox*>());
+
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(!form_->findChild<QMessageBox*>());
+        QVERIFY2(NoteSays(*form_).startsWith("b.png: "), qPrintable(NoteSays(*form_)));
+        QCOMPARE(form_->windowTitle(), QString("a.png"));
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->windowTitle(), QString("c.png"));
+    }
+
+    // Reads ahead stop when the user moves away: to another folder's
+    // picture, or to the built-in picture.
+    void readsAheadAreCancelledWhenTheUserMovesAway_data() {
+        QTest::addColumn<bool>("toBuiltIn");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("the built-in picture") << true;
+    }
+    void readsAheadAreCancelledWhenTheUserMovesAway() {
+        QFETCH(bool, toBuiltIn);
+        QTemporaryDir dir, other;
+        WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+        WritePicture(QDir(dir.path()).filePath("b.png"), 60);
+        WritePicture(QDir(other.path()).filePath("x.png"), 80);
+        THeldRead held("b.png");
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), kWorkEndsWithinMs);
+        if (toBuiltIn) {
+            form_->Pictures->ShowBuiltIn();
+        } else {
+            QVERIFY(form_->Pictures->Open(QDir(other.path()).filePath("x.png")));
+            QVERIFY(WorkEnded(*form_));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(held.Cancelled(), kWorkEndsWithinMs);
+        QCOMPARE(form_->Walk->Ahead()->Kept(), 0);
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(ReadAheadTest)
+#include "read_ahead_test.moc"
