@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/picture/black_below.h"
 #include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
 #include "core/search/exact_squares.h"

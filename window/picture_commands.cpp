@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/picture/black_below.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "files/file_name_bytes.h"

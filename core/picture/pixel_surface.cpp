@@ -77,8 +77,3 @@ void TPixelSurface::SetRow(int y, std::span<const ColourValue> colours) {
     for (int x = 0; x < width_; ++x) row[x] = kOpaque | (colours[static_cast<std::size_t>(x)] & TPixelView::kColourMask);
     if (notice_) notice_(TRect{0, y, width_, y + 1});
 }
-
-void BlackenBelow(TPixelSurface& picture, int level) {
-    if (level <= 1) return;  // only black itself is below 1
-    picture.FillWhere([level](ColourValue c) { return IsBelowLevel(c, level); }, kBlack);
-}

@@ -109,14 +109,12 @@ public:
     // REQUIRES: 0 <= y < Height(), colours.size() == Width().
     void SetRow(int y, std::span<const ColourValue> colours);
 
-    // Paints every pixel whose colour satisfies match with colour, then sends
-    // the change notice with the whole picture.
-    template <class TMatch>
-    void FillWhere(TMatch match, ColourValue colour) {
-        const std::uint32_t word = kOpaque | (colour & TPixelView::kColourMask);
-        std::uint32_t* const end = words_.get() + WordCount();
-        for (std::uint32_t* w = words_.get(); w != end; ++w)
-            if (match(static_cast<ColourValue>(*w & TPixelView::kColourMask))) *w = word;
+    // Hands change the buffer, every row one after another (Width() x
+    // Height() words), to rewrite in place, then sends the change notice
+    // with the whole picture. Each word it leaves must be 0xFF000000 | colour.
+    template <class TChange>
+    void ChangeWords(TChange change) {
+        change(words_.get(), WordCount());
         if (notice_) notice_(TRect{0, 0, width_, height_});
     }
 
@@ -149,15 +147,3 @@ private:
     std::unique_ptr<std::uint32_t[], TFreeWords> words_;
     std::function<void(const TRect&)> notice_;
 };
-
-// True if colour's red, green and blue are all below level: the colours
-// that BlackenBelow makes black (black itself too, for any level).
-inline bool IsBelowLevel(ColourValue colour, int level) {
-    const auto below = static_cast<ColourValue>(level);
-    return (colour & 0xFF) < below && (colour >> 8 & 0xFF) < below && (colour >> 16 & 0xFF) < below;
-}
-
-// Makes every pixel whose red, green and blue are all below level black:
-// level 1 changes nothing, level 256 makes every pixel black.
-// REQUIRES: 1 <= level <= 256.
-void BlackenBelow(TPixelSurface& picture, int level);

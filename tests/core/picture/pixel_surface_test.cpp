@@ -1,3 +1,4 @@
+#include "core/picture/black_below.h"
 #include "core/picture/pixel_surface.h"
 
 #include <climits>
