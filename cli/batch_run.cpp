@@ -199,6 +199,7 @@ public:
     // A worker's loop: searches the next piece of work until there is none,
     // or the writer has stopped.
     void Work() {
+        const TPictureBufferReuse reuse;  // each picture this worker reads writes into the last one's memory
         for (;;) {
             if (stopped_.load()) return;
             std::optional<std::pair<qsizetype, TWork>> next = Next();

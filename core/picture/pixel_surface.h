@@ -137,13 +137,40 @@ public:
 private:
     struct TUnfilled {};
     struct TFreeWords {
+        std::size_t bytes;  // the buffer's own size, which a reused one may exceed the picture's by
         void operator()(std::uint32_t* words) const;
     };
     TPixelSurface(int width, int height, TUnfilled);
+    static std::uint32_t* AllocateWords(std::size_t& bytes);
     std::size_t WordCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<std::uint32_t[], TFreeWords> words_;
     std::function<void(const TRect&)> notice_;
+};
+
+// While one lives on a thread, the pictures made and dropped on that thread
+// share one buffer: a picture dropped leaves its buffer here, and the next
+// picture made takes it when it is large enough, so that a run of pages of
+// one size maps, faults and zeroes its memory once. A picture larger than
+// the buffer kept frees it first and takes a larger one: the thread never
+// holds more than its largest picture's buffer. Its end frees what it
+// keeps. For the command line's workers, each over many pictures; a thread
+// without one frees each picture's buffer as the picture goes.
+// Not copyable; one at a time on a thread.
+class TPictureBufferReuse {
+public:
+    TPictureBufferReuse();
+    ~TPictureBufferReuse();
+    TPictureBufferReuse(const TPictureBufferReuse&) = delete;
+    TPictureBufferReuse& operator=(const TPictureBufferReuse&) = delete;
+
+    // The buffer kept now, in bytes; 0 when none.
+    std::size_t KeptBytes() const { return bytes_; }
+
+private:
+    friend class TPixelSurface;
+    std::uint32_t* words_ = nullptr;
+    std::size_t bytes_ = 0;
 };
