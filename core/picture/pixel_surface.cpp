@@ -21,8 +21,8 @@ int CheckedSide(int side) {
 // Buffers from this size on are mapped on their own, every page written
 // in one call as they are mapped. The first write of each of a 100-megapixel
 // picture's pages costs the system a fault; mapping them in one call took
-// 0.7 of that (MAP_POPULATE; MADV_POPULATE_WRITE the same), and a buffer
-// written again (TPictureBufferReuse) costs neither. Smaller ones come from
+// half to two thirds of that (MAP_POPULATE; MADV_POPULATE_WRITE a little
+// more), and a buffer written again (TPictureBufferReuse) costs neither. Smaller ones come from
 // the heap. No huge pages are asked for: they save faults, but where the
 // system compacts memory for them at the first touch (its default for
 // memory that asks), opening a 100-megapixel picture took from 0.26 s to
