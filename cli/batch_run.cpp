@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/picture/black_below.h"
 #include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
 #include "core/search/exact_squares.h"
@@ -213,6 +214,7 @@ public:
     // A worker's loop: searches the next piece of work until there is none,
     // or the writer has stopped.
     void Work() {
+        const TPictureBufferReuse reuse;  // each picture this worker reads writes into the last one's memory
         for (;;) {
             if (stopped_.load()) return;
             std::optional<std::pair<qsizetype, TWork>> next = Next();

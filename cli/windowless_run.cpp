@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/picture/black_below.h"
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"

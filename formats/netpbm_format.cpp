@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_rows_to_words.h"
 #include "formats/format_detail.h"
 #include "formats/picture_formats.h"
 #include "formats/plain_text.h"
@@ -86,6 +87,11 @@ void ReadRawRow(TPlainText& text, std::uint32_t* out, std::uint64_t width, int c
         const std::size_t pixels = static_cast<std::size_t>(std::min<std::uint64_t>(kPixelsARead, width - x0));
         if (text.Read(bytes.data(), pixels * pixelBytes) != pixels * pixelBytes) Fail(kEndsEarly);
         const std::uint8_t* p = bytes.data();
+        if (header.largest == 255) {  // the bytes are the colours: nothing to check or scale
+            if (channels == 3) RgbToWords(p, out + x0, pixels);
+            else GreyToWords(p, out + x0, pixels);
+            continue;
+        }
         for (std::size_t x = 0; x < pixels; ++x) {
             std::uint32_t rgb[3];
             for (int c = 0; c < channels; ++c, p += sampleBytes) {

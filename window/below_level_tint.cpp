@@ -8,18 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/picture/black_below.h"
 #include "core/picture/pixel_surface.h"
 #include "window/image_view.h"
-
-namespace {
-
-// A pixel that the level would change: black already is no change.
-bool Turns(std::uint32_t word, int level) {
-    const ColourValue colour = word & TPixelView::kColourMask;
-    return colour != kBlack && IsBelowLevel(colour, level);
-}
-
-}  // namespace
 
 TBelowLevelTint::TBelowLevelTint(TImageView* view) : QWidget(view), view_(view) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -57,12 +48,9 @@ void TBelowLevelTint::paintEvent(QPaintEvent* event) {
         if (x1 <= x0 || y1 <= y0) return;
         QImage mask(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* row = picture.RowWords(y);
-            auto* out = reinterpret_cast<QRgb*>(mask.scanLine(y - y0));
-            for (int x = x0; x < x1; ++x)
-                if (Turns(row[x], level_)) out[x - x0] = tint;
-        }
+        for (int y = y0; y < y1; ++y)
+            MarkTurningBlack(picture.RowWords(y) + x0, reinterpret_cast<std::uint32_t*>(mask.scanLine(y - y0)),
+                             static_cast<std::size_t>(x1 - x0), level_, tint);
         painter.drawImage(QRectF(x0 * zoom, y0 * zoom, (x1 - x0) * zoom, (y1 - y0) * zoom), mask);
         return;
     }
@@ -92,7 +80,7 @@ void TBelowLevelTint::paintEvent(QPaintEvent* event) {
         auto* out = reinterpret_cast<QRgb*>(mask.scanLine(sy));
         for (int x = x0; x < x1; ++x) {
             const int sx = column[static_cast<std::size_t>(x - x0)];
-            if (sx >= 0 && Turns(row[x], level_)) out[sx] = tint;
+            if (sx >= 0 && TurnsBlack(row[x], level_)) out[sx] = tint;
         }
     }
     painter.drawImage(shown.topLeft(), mask);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/picture/black_below.h"
 #include "core/picture/pixel_surface.h"
 #include "core/picture/reduced_copies.h"
 #include "window/below_level_tint.h"
@@ -17,29 +18,28 @@
 
 namespace {
 
+constexpr int kBand = 256;  // rows between looks for a cancel
+
 // True if level would turn any pixel of picture black.
 bool AnyTurns(TPixelView picture, int level, TWorkProgress& progress) {
-    for (int y = 0; y < picture.Height(); ++y) {
-        const std::uint32_t* row = picture.RowWords(y);
-        for (int x = 0; x < picture.Width(); ++x) {
-            const ColourValue colour = row[x] & TPixelView::kColourMask;
-            if (colour != kBlack && IsBelowLevel(colour, level)) return true;
-        }
-        if (y % 256 == 0) progress.ThrowIfCancelled();
+    const auto width = static_cast<std::size_t>(picture.Width());
+    for (int top = 0; top < picture.Height(); top += kBand) {
+        const int rows = std::min(picture.Height() - top, kBand);
+        if (AnyTurnsBlack(picture.RowWords(top), width * static_cast<std::size_t>(rows), level)) return true;
+        progress.ThrowIfCancelled();
     }
     return false;
 }
 
-// A copy of picture's pixels, made in bands of rows so that a cancel is
-// heard within a moment.
-TPixelSurface CopyOf(TPixelView picture, TWorkProgress& progress) {
+// A copy of picture's pixels with those below level black, made in bands
+// of rows so that a cancel is heard within a moment.
+TPixelSurface BlackenedCopyOf(TPixelView picture, int level, TWorkProgress& progress) {
     TPixelSurface copy = TPixelSurface::Unfilled(picture.Width(), picture.Height());
     progress.SetTotal(static_cast<std::uint64_t>(picture.Height()));
-    constexpr int kBand = 256;
+    const auto width = static_cast<std::size_t>(picture.Width());
     for (int top = 0; top < picture.Height(); top += kBand) {
         const int bottom = std::min(picture.Height(), top + kBand);
-        for (int y = top; y < bottom; ++y)
-            std::copy_n(picture.RowWords(y), picture.Width(), copy.MutableRowWords(y));
+        CopyBlackenedBelow(picture.RowWords(top), copy.MutableRowWords(top), width * static_cast<std::size_t>(bottom - top), level);
         progress.SetDone(static_cast<std::uint64_t>(bottom));
     }
     return copy;
@@ -94,8 +94,7 @@ bool TBlackBelowCommand::Apply(int level) {
         // Nothing to change needs no copy: the level alone holds from now on.
         if (!AnyTurns(picture.View(), level, progress))
             return [this, level] { pictures_->SetBlackBelow(level); };
-        auto copy = std::make_shared<TPixelSurface>(CopyOf(picture.View(), progress));
-        BlackenBelow(*copy, level);
+        auto copy = std::make_shared<TPixelSurface>(BlackenedCopyOf(picture.View(), level, progress));
         progress.ThrowIfCancelled();
         auto reduced = std::make_shared<TReducedCopies>(copy->View(), &progress);
         progress.ThrowIfCancelled();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include "core/picture/black_below.h"
 #include "window/image_view.h"
 #include "window/long_work.h"
 #include "files/file_name_bytes.h"

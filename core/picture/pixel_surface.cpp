@@ -1,5 +1,7 @@
 #include "core/picture/pixel_surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -16,24 +18,73 @@ int CheckedSide(int side) {
     return std::max(side, 0);
 }
 
-// Plain allocation: a large picture's buffer is mapped fresh and its pages
-// are zeroed by the system as they are first written. No huge pages are
-// asked for: they save faults, but where the system compacts memory for
-// them at the first touch (its default for memory that asks), opening a
-// 100-megapixel picture took from 0.26 s to 1.3 s instead of a steady 0.33 s.
-std::uint32_t* AllocateWords(std::size_t count) {
-    void* words = std::malloc(std::max<std::size_t>(count, 1) * sizeof(std::uint32_t));
-    if (!words) throw std::bad_alloc();
-    return static_cast<std::uint32_t*>(words);
+// Buffers from this size on are mapped on their own, every page written
+// in one call as they are mapped. The first write of each of a 100-megapixel
+// picture's pages costs the system a fault; mapping them in one call took
+// half to two thirds of that (MAP_POPULATE; MADV_POPULATE_WRITE a little
+// more), and a buffer written again (TPictureBufferReuse) costs neither. Smaller ones come from
+// the heap. No huge pages are asked for: they save faults, but where the
+// system compacts memory for them at the first touch (its default for
+// memory that asks), opening a 100-megapixel picture took from 0.26 s to
+// 1.3 s instead of a steady 0.33 s.
+constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+
+thread_local TPictureBufferReuse* tReuse = nullptr;
+
+void ReleaseWords(std::uint32_t* words, std::size_t bytes) {
+    if (bytes >= kMappedFrom) ::munmap(words, bytes);
+    else std::free(words);
 }
 
 }  // namespace
 
-void TPixelSurface::TFreeWords::operator()(std::uint32_t* words) const { std::free(words); }
+// A buffer of at least bytes: the thread's kept one if large enough, else
+// a new one of exactly bytes (the kept one freed first). bytes becomes the
+// buffer's own size.
+std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes) {
+    bytes = std::max<std::size_t>(bytes, sizeof(std::uint32_t));
+    if (TPictureBufferReuse* reuse = tReuse; reuse && reuse->words_) {
+        std::uint32_t* words = std::exchange(reuse->words_, nullptr);
+        const std::size_t kept = std::exchange(reuse->bytes_, 0);
+        if (kept >= bytes) {
+            bytes = kept;
+            return words;
+        }
+        ReleaseWords(words, kept);
+    }
+    if (bytes >= kMappedFrom) {
+        void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (words == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<std::uint32_t*>(words);
+    }
+    void* words = std::malloc(bytes);
+    if (!words) throw std::bad_alloc();
+    return static_cast<std::uint32_t*>(words);
+}
 
-// Words left as allocated: the allocation maps pages without touching them.
-TPixelSurface::TPixelSurface(int width, int height, TUnfilled)
-    : width_(CheckedSide(width)), height_(CheckedSide(height)), words_(AllocateWords(WordCount())) {}
+void TPixelSurface::TFreeWords::operator()(std::uint32_t* words) const {
+    if (TPictureBufferReuse* reuse = tReuse; reuse && !reuse->words_) {
+        reuse->words_ = words;
+        reuse->bytes_ = bytes;
+        return;
+    }
+    ReleaseWords(words, bytes);
+}
+
+TPictureBufferReuse::TPictureBufferReuse() { tReuse = this; }
+
+TPictureBufferReuse::~TPictureBufferReuse() {
+    tReuse = nullptr;
+    if (words_) ReleaseWords(words_, bytes_);
+}
+
+// Words left as they come: fresh ones as the system maps them, reused ones
+// as the last picture left them.
+TPixelSurface::TPixelSurface(int width, int height, TUnfilled) : width_(CheckedSide(width)), height_(CheckedSide(height)) {
+    std::size_t bytes = WordCount() * sizeof(std::uint32_t);
+    std::uint32_t* words = AllocateWords(bytes);
+    words_ = decltype(words_)(words, TFreeWords{bytes});
+}
 
 TPixelSurface::TPixelSurface(int width, int height, ColourValue colour) : TPixelSurface(width, height, TUnfilled{}) {
     std::fill(words_.get(), words_.get() + WordCount(), kOpaque | (colour & TPixelView::kColourMask));
@@ -76,9 +127,4 @@ void TPixelSurface::SetRow(int y, std::span<const ColourValue> colours) {
     std::uint32_t* row = words_.get() + static_cast<std::size_t>(y) * width_;
     for (int x = 0; x < width_; ++x) row[x] = kOpaque | (colours[static_cast<std::size_t>(x)] & TPixelView::kColourMask);
     if (notice_) notice_(TRect{0, y, width_, y + 1});
-}
-
-void BlackenBelow(TPixelSurface& picture, int level) {
-    if (level <= 1) return;  // only black itself is below 1
-    picture.FillWhere([level](ColourValue c) { return IsBelowLevel(c, level); }, kBlack);
 }

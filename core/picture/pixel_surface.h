@@ -109,14 +109,12 @@ public:
     // REQUIRES: 0 <= y < Height(), colours.size() == Width().
     void SetRow(int y, std::span<const ColourValue> colours);
 
-    // Paints every pixel whose colour satisfies match with colour, then sends
-    // the change notice with the whole picture.
-    template <class TMatch>
-    void FillWhere(TMatch match, ColourValue colour) {
-        const std::uint32_t word = kOpaque | (colour & TPixelView::kColourMask);
-        std::uint32_t* const end = words_.get() + WordCount();
-        for (std::uint32_t* w = words_.get(); w != end; ++w)
-            if (match(static_cast<ColourValue>(*w & TPixelView::kColourMask))) *w = word;
+    // Hands change the buffer, every row one after another (Width() x
+    // Height() words), to rewrite in place, then sends the change notice
+    // with the whole picture. Each word it leaves must be 0xFF000000 | colour.
+    template <class TChange>
+    void ChangeWords(TChange change) {
+        change(words_.get(), WordCount());
         if (notice_) notice_(TRect{0, 0, width_, height_});
     }
 
@@ -139,9 +137,11 @@ public:
 private:
     struct TUnfilled {};
     struct TFreeWords {
+        std::size_t bytes;  // the buffer's own size, which a reused one may exceed the picture's by
         void operator()(std::uint32_t* words) const;
     };
     TPixelSurface(int width, int height, TUnfilled);
+    static std::uint32_t* AllocateWords(std::size_t& bytes);
     std::size_t WordCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     int width_ = 0;
@@ -150,14 +150,27 @@ private:
     std::function<void(const TRect&)> notice_;
 };
 
-// True if colour's red, green and blue are all below level: the colours
-// that BlackenBelow makes black (black itself too, for any level).
-inline bool IsBelowLevel(ColourValue colour, int level) {
-    const auto below = static_cast<ColourValue>(level);
-    return (colour & 0xFF) < below && (colour >> 8 & 0xFF) < below && (colour >> 16 & 0xFF) < below;
-}
+// While one lives on a thread, the pictures made and dropped on that thread
+// share one buffer: a picture dropped leaves its buffer here, and the next
+// picture made takes it when it is large enough, so that a run of pages of
+// one size maps, faults and zeroes its memory once. A picture larger than
+// the buffer kept frees it first and takes a larger one: the thread never
+// holds more than its largest picture's buffer. Its end frees what it
+// keeps. For the command line's workers, each over many pictures; a thread
+// without one frees each picture's buffer as the picture goes.
+// Not copyable; one at a time on a thread.
+class TPictureBufferReuse {
+public:
+    TPictureBufferReuse();
+    ~TPictureBufferReuse();
+    TPictureBufferReuse(const TPictureBufferReuse&) = delete;
+    TPictureBufferReuse& operator=(const TPictureBufferReuse&) = delete;
 
-// Makes every pixel whose red, green and blue are all below level black:
-// level 1 changes nothing, level 256 makes every pixel black.
-// REQUIRES: 1 <= level <= 256.
-void BlackenBelow(TPixelSurface& picture, int level);
+    // The buffer kept now, in bytes; 0 when none.
+    std::size_t KeptBytes() const { return bytes_; }
+
+private:
+    friend class TPixelSurface;
+    std::uint32_t* words_ = nullptr;
+    std::size_t bytes_ = 0;
+};

@@ -3,11 +3,10 @@
 #include <string>
 
 #include "core/picture/pixel_surface.h"
+#include "formats/byte_rows_to_words.h"
 #include "formats/format_detail.h"
 
 namespace {
-
-constexpr std::uint32_t kOpaque = TPixelSurface::kOpaque;
 
 // Packed indices of bits bits each through the palette.
 template <int bits>
@@ -24,18 +23,6 @@ void SpreadIndices(const std::uint8_t* in, std::uint32_t* out, int width, const 
         }
         out[x] = word;
     }
-}
-
-// B, G, R bytes a pixel.
-void Spread24(const std::uint8_t* __restrict bgr, std::uint32_t* __restrict out, int width) {
-    for (int x = 0; x < width; ++x, bgr += 3)
-        out[x] = kOpaque | std::uint32_t{bgr[0]} << 16 | std::uint32_t{bgr[1]} << 8 | bgr[2];
-}
-
-// B, G, R and an unused byte a pixel.
-void Spread32(const std::uint8_t* __restrict bgrx, std::uint32_t* __restrict out, int width) {
-    for (int x = 0; x < width; ++x, bgrx += 4)
-        out[x] = kOpaque | std::uint32_t{bgrx[0]} << 16 | std::uint32_t{bgrx[1]} << 8 | bgrx[2];
 }
 
 // Little-endian pixels of bytes bytes through the masks.
@@ -61,10 +48,10 @@ bool SpreadBitmapRow(const TBitmapPixels& pixels, const std::uint8_t* in, std::u
     case 4: SpreadIndices<4>(in, out, width, pixels.palette); return false;
     case 8: SpreadIndices<8>(in, out, width, pixels.palette); return false;
     case 16: return SpreadMasked<2>(in, out, width, pixels.masks);
-    case 24: Spread24(in, out, width); return false;
+    case 24: BgrToWords(in, out, static_cast<std::size_t>(width)); return false;
     default:
         if (pixels.masked) return SpreadMasked<4>(in, out, width, pixels.masks);
-        Spread32(in, out, width);
+        BgrxToWords(in, out, static_cast<std::size_t>(width));
         return false;
     }
 }

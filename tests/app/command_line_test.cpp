@@ -21,6 +21,7 @@
 #include "tests/support/program_run.h"
 #include "tests/window/work_waits.h"
 #include "cli/command_line.h"
+#include "core/picture/black_below.h"
 #include "window/image_view.h"
 #include "window/memo.h"
 #include "window/picture_commands.h"

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/picture/black_below.h"
 #include "core/picture/user_error.h"
 #include "files/picture_file.h"
 #include "files/picture_writer.h"

@@ -1,5 +1,7 @@
+#include "core/picture/black_below.h"
 #include "core/picture/pixel_surface.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -192,6 +194,42 @@ TEST(PixelSurfaceStorage, UnfilledRowsHoldWhatIsWrittenIntoThem) {
         s.FillRect(0, 0, width, height, kWhite);  // the surface's own verbs work on it too
         EXPECT_EQ(s.Pixel(width - 1, height - 1), kWhite);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A run of pictures on one thread writes into one buffer: the second
+// picture of a size takes the first one's memory, a smaller one too, and a
+// larger one a new buffer, the kept one freed first so that never two are
+// held.
+TEST(PictureBufferReuse, EachPictureTakesTheLastOnesBufferWhenItFits) {
+    const struct {
+        int width, height;
+        bool same;  // takes the buffer the last picture left
+    } runs[] = {{1000, 2000, false}, {1000, 2000, true}, {500, 300, true}, {2000, 2000, false}, {2000, 2000, true}, {1, 1, true}};
+    const TPictureBufferReuse reuse;
+    const std::uint32_t* last = nullptr;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << run.width << " x " << run.height);
+        TPixelSurface picture = TPixelSurface::Unfilled(run.width, run.height);
+        EXPECT_EQ(reuse.KeptBytes(), 0u) << "a buffer kept while a picture is held";
+        if (run.same) {
+            EXPECT_EQ(picture.Words(), last);
+        }
+        for (int y = 0; y < picture.Height(); ++y)  // every word is the picture's to write
+            std::fill_n(picture.MutableRowWords(y), picture.Width(), TPixelSurface::kOpaque);
+        last = picture.Words();
+        { const TPixelSurface dropped = std::move(picture); }  // its buffer is kept, whole
+        EXPECT_GE(reuse.KeptBytes(), static_cast<std::size_t>(run.width) * run.height * 4);
+    }
+    EXPECT_GE(reuse.KeptBytes(), 2000u * 2000u * 4u);
+    // Two pictures at once: the second has its own, and a fill fills it.
+    const TPixelSurface first(300, 200, kBlack), second(300, 200, 0x123456u);
+    EXPECT_NE(first.Words(), second.Words());
+    EXPECT_EQ(CountColour(first, kBlack), 300 * 200);
+    EXPECT_EQ(CountColour(second, 0x123456u), 300 * 200);
 }
 
 }  // namespace
