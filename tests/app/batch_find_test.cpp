@@ -24,13 +24,11 @@
 #include "cli/output_formats.h"
 #include "core/picture/user_error.h"
 #include "files/picture_input.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-struct TRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using TRun = TProgramRun;
 
 // Which of the program's outputs go to a pseudo-terminal, read into err as
 // the terminal would show it the bytes (line ends become CR LF).
@@ -39,41 +37,38 @@ enum class TTerminal { kNone, kStandardError, kBothOutputs };
 // Runs the program with no display, in dir, feeding it input on standard
 // input.
 TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, TTerminal terminal = TTerminal::kNone) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(dir);
+    TRunSettings settings{.folder = dir, .input = input, .setUp = {}, .display = false, .started = {}};
     int master = -1, slave = -1;
+    QByteArray shown;
     if (terminal != TTerminal::kNone) {
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-        program.setChildProcessModifier([slave, terminal] {
+        settings.setUp = [slave, terminal] {
             dup2(slave, STDERR_FILENO);
             if (terminal == TTerminal::kBothOutputs) dup2(slave, STDOUT_FILENO);
-        });
+        };
+        settings.started = [&](QProcess& program) {
+            close(slave);  // the child's copy is the only one left
+            program.write(input);
+            program.closeWriteChannel();
+            // Read the terminal as it is written: its buffer is small. Once
+            // the child is gone, reading the master fails (EIO).
+            char buffer[4096];
+            for (;;) {
+                pollfd wait{master, POLLIN, 0};
+                if (poll(&wait, 1, kProgramEndsWithinMs) <= 0) break;
+                const ssize_t got = read(master, buffer, sizeof buffer);
+                if (got <= 0) break;
+                shown.append(buffer, got);
+            }
+        };
+        settings.input = {};  // written before the terminal is read
     }
-    program.start(BLACKSQUARES_PROGRAM, arguments);
-    if (slave >= 0) close(slave);  // the child's copy is the only one left
-    program.write(input);
-    program.closeWriteChannel();
-    TRun run;
+    TRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, settings);
     if (master >= 0) {
-        // Read the terminal as it is written: its buffer is small. Once the
-        // child is gone, reading the master fails (EIO).
-        char buffer[4096];
-        for (;;) {
-            pollfd wait{master, POLLIN, 0};
-            if (poll(&wait, 1, 60000) <= 0) break;
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got <= 0) break;
-            run.err.append(buffer, got);
-        }
         close(master);
+        run.err = shown;
     }
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return {};
-    run.status = program.exitCode();
-    run.out = program.readAllStandardOutput();
-    if (master < 0) run.err = program.readAllStandardError();
+    TellIfAbnormal(arguments, run);
     return run;
 }
 
@@ -440,26 +435,25 @@ private slots:
 
     // Output that cannot be written stops the run with one line saying why.
     void saysWhenOutputFails() {
-        QProcess program;
-        program.setWorkingDirectory(dir_.path());
-        program.setStandardOutputFile("/dev/full");
-        program.start(BLACKSQUARES_PROGRAM, {"--find", "--format", "json", kSpace, kQuote});
-        QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitCode(), 1);
-        QCOMPARE(program.readAllStandardError(), QByteArray("blacksquares: standard output: No space left on device\n"));
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        QVERIFY(full >= 0);
+        const TRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--format", "json", kSpace, kQuote},
+                                    {.folder = dir_.path(), .input = {}, .setUp = [full] { dup2(full, STDOUT_FILENO); }, .display = false,
+                                     .started = {}});
+        close(full);
+        QVERIFY2(run.status == 1, qPrintable(run.Story()));
+        QCOMPARE(run.err, QByteArray("blacksquares: standard output: No space left on device\n"));
     }
 
     // A name that is no UTF-8 still gives valid JSON (the bytes that are no
     // UTF-8 written \xhh, as a backslash and the byte's two hex digits), and
     // the picture, which does not exist, counts as failed.
     void namesThatAreNoUtf8GiveValidJson() {
-        QProcess shell;
-        shell.setWorkingDirectory(dir_.path());
-        shell.start("/bin/sh", {"-c", "exec \"$0\" --find --format json \"$(printf 'x\\377.png')\" \"$1\"",
-                                BLACKSQUARES_PROGRAM, kQuote});
-        QVERIFY(shell.waitForFinished(60000));
-        QCOMPARE(shell.exitCode(), 1);
-        const QList<QByteArray> lines = shell.readAllStandardOutput().split('\n');
+        const TRun run = RunProgram("/bin/sh",
+                                    {"-c", "exec \"$0\" --find --format json \"$(printf 'x\\377.png')\" \"$1\"", BLACKSQUARES_PROGRAM, kQuote},
+                                    {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false, .started = {}});
+        QVERIFY2(run.status == 1, qPrintable(run.Story()));
+        const QList<QByteArray> lines = run.out.split('\n');
         QCOMPARE(lines.size(), 3);
         QJsonParseError error;
         const QJsonObject first = QJsonDocument::fromJson(lines[0], &error).object();

@@ -11,16 +11,14 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
-struct TRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using TRun = TProgramRun;
 
 // A shell word that gives exactly bytes, whatever they are.
 QByteArray ShellWord(const QByteArray& bytes) {
@@ -34,16 +32,10 @@ QByteArray ShellWord(const QByteArray& bytes) {
 TRun Run(const QString& dir, const QList<QByteArray>& arguments, const QByteArray& input = {}) {
     QByteArray script = "exec \"$0\"";
     for (const QByteArray& argument : arguments) script += " " + ShellWord(argument);
-    QProcess shell;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-    shell.setProcessEnvironment(environment);
-    shell.setWorkingDirectory(dir);
-    shell.start("/bin/sh", {"-c", QString::fromLatin1(script), BLACKSQUARES_PROGRAM});
-    shell.write(input);
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(60000) || shell.exitStatus() != QProcess::NormalExit) return {};
-    return {shell.exitCode(), shell.readAllStandardOutput(), shell.readAllStandardError()};
+    const QStringList words{"-c", QString::fromLatin1(script), BLACKSQUARES_PROGRAM};
+    const TRun run = RunProgram("/bin/sh", words, {.folder = dir, .input = input, .setUp = {}, .display = false, .started = {}});
+    TellIfAbnormal(words, run);
+    return run;
 }
 
 // Writes bytes to the file whose name is path's bytes, which Qt's files

@@ -15,31 +15,13 @@
 
 namespace {
 
-struct TRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using TRun = TProgramRun;
 
-// Starts the program with no display in dir.
-void Start(QProcess& program, const QString& dir, const QStringList& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(dir);
-    program.start(BLACKSQUARES_PROGRAM, arguments);
-}
-
-TRun Finished(QProcess& program) {
-    program.closeWriteChannel();
-    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit) return {};
-    return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
-}
-
-// Runs the program with no display in dir.
-TRun Run(const QString& dir, const QStringList& arguments) {
-    QProcess program;
-    Start(program, dir, arguments);
-    return Finished(program);
+// Runs the program with no display in dir; started acts while it runs.
+TRun Run(const QString& dir, const QStringList& arguments, const std::function<void(QProcess&)>& started = {}) {
+    const TRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = dir, .input = {}, .setUp = {}, .display = false, .started = started});
+    TellIfAbnormal(arguments, run);
+    return run;
 }
 
 // Whether a thread of the process waits in a read of its standard input
@@ -230,13 +212,13 @@ private slots:
     // program waits for it.
     void aNameTakenMeanwhileMovesThePage() {
         SavePicture(dir_.filePath("p.bmp"), 2, 5);
-        QProcess program;
-        Start(program, dir_.path(), {"--find", "--marked", "marked", "-"});
-        QVERIFY(program.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return ReadsStandardInput(program.processId()); }, 30000));
-        WriteBytes(dir_.filePath("marked/stdin.png"), "taken meanwhile");
-        program.write(FileBytes(dir_.filePath("p.bmp")));
-        const TRun run = Finished(program);
+        bool waited = false;
+        const TRun run = Run(dir_.path(), {"--find", "--marked", "marked", "-"}, [&](QProcess& program) {
+            waited = QTest::qWaitFor([&] { return ReadsStandardInput(program.processId()); }, kProgramEndsWithinMs);
+            WriteBytes(dir_.filePath("marked/stdin.png"), "taken meanwhile");
+            program.write(FileBytes(dir_.filePath("p.bmp")));
+        });
+        QVERIFY2(waited, "the program never waited for its standard input");
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QByteArray("2,5\n"));
         QVERIFY2(run.err.startsWith("blacksquares: -: marked page written as marked/stdin-2.png, marked/stdin.png being there already\n"),
@@ -304,7 +286,7 @@ private slots:
             };
             const QStringList before = everything();
             const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--marked", c.folder, "p.png"},
-                                               {.folder = work.path(), .input = {}, .setUp = [] { umask(027); }, .display = false});
+                                               {.folder = work.path(), .input = {}, .setUp = [] { umask(027); }, .display = false, .started = {}});
             if (!c.refused.isEmpty()) {
                 QVERIFY2(run.status == 1, qPrintable(QString(c.name) + ": " + run.Story()));
                 QCOMPARE(run.err, "blacksquares: " + c.refused + '\n');

@@ -5,22 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include "tests/files/file_bytes.h"
+#include "tests/support/program_run.h"
 #include "tests/support/tiff_patches.h"
 #include "tests/support/tool_run.h"
 
 namespace {
 
-struct TRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using TRun = TProgramRun;
 
 // A page's black 10 x 10 squares, by their top left corners.
 using TSquares = QList<QPoint>;
@@ -328,15 +325,9 @@ private:
     }
 
     TRun Run(const QStringList& arguments) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(dir_.path());
-        program.start(BLACKSQUARES_PROGRAM, arguments);
-        program.closeWriteChannel();
-        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return {};
-        return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
+        const TRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false, .started = {}});
+        TellIfAbnormal(arguments, run);
+        return run;
     }
 
     QTemporaryDir dir_;

@@ -9,41 +9,26 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
 #include "cli/picture_list.h"
 #include "core/picture/user_error.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-struct TRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using TRun = TProgramRun;
 
 // Runs the program with no display in dir, feeding it input; a run that
-// does not end within 30 s (one waiting on a FIFO) gives status -1. setUp
-// runs in the child just before the program starts (to limit its memory,
-// or to run it as another user).
+// does not end (one waiting on a FIFO) gives status -1. setUp runs in the
+// child just before the program starts (to limit its memory, or to run it
+// as another user).
 TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& input = {}, const std::function<void()>& setUp = {}) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-    program.setProcessEnvironment(environment);
-    if (setUp) program.setChildProcessModifier(setUp);
-    program.setWorkingDirectory(dir);
-    program.start(BLACKSQUARES_PROGRAM, arguments);
-    program.write(input);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
+    const TRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = dir, .input = input, .setUp = setUp, .display = false, .started = {}});
+    TellIfAbnormal(arguments, run);
+    return run;
 }
 
 // A white 40 x 30 picture with one black 10 x 10 square at (x, y).
