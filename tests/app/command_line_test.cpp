@@ -19,6 +19,7 @@
 
 #include "window/Unit1.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sanitized.h"
 #include "tests/window/work_waits.h"
 #include "cli/command_line.h"
 #include "window/image_view.h"
@@ -97,17 +98,6 @@ void OutputToAClosedPipe() {
     close(ends[0]);
     OutputTo(ends[1]);
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BLACKSQUARES_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 }  // namespace
 

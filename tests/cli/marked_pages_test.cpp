@@ -12,6 +12,7 @@
 
 #include "tests/files/file_bytes.h"
 #include "tests/support/program_run.h"
+#include "tests/support/saved_picture.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ QByteArray WhatIsAt(const QString& path) {
     if (S_ISLNK(info.st_mode)) return "->" + QFile::encodeName(QFile::symLinkTarget(path));
     if (S_ISFIFO(info.st_mode)) return "FIFO";
     return FileBytes(path);
-}
-
-// A white picture of size with one black 10 x 10 square at (x, y).
-void SavePicture(const QString& path, int x, int y, QSize size = {40, 30}) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int dy = 0; dy < 10; ++dy)
-        for (int dx = 0; dx < 10; ++dx) image.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    QVERIFY(image.save(path));
 }
 
 }  // namespace
@@ -88,7 +80,7 @@ private slots:
     void outlinesEachSquareOutsideIt() {
         QFETCH(QPoint, pixel);
         QFETCH(QColor, colour);
-        SavePicture(dir_.filePath("page.jpg.bmp"), 12, 8);
+        SavePicture(dir_.filePath("page.jpg.bmp"), {40, 30}, {{12, 8}});
         const TRun run = Run(dir_.path(), {"--find", "--marked", "marked", "page.jpg.bmp"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QByteArray("12,8\n"));
@@ -100,9 +92,9 @@ private slots:
     // Pictures of the same name each get a page of their own, and the
     // renaming is said; one that cannot be read gets none.
     void givesPicturesOfTheSameNameAPageEach() {
-        SavePicture(dir_.filePath("a.png"), 0, 0, {40, 30});
-        SavePicture(dir_.filePath("sub/a.png"), 0, 0, {41, 30});
-        SavePicture(dir_.filePath("a.bmp"), 0, 0, {42, 30});
+        SavePicture(dir_.filePath("a.png"), {40, 30}, {{0, 0}});
+        SavePicture(dir_.filePath("sub/a.png"), {41, 30}, {{0, 0}});
+        SavePicture(dir_.filePath("a.bmp"), {42, 30}, {{0, 0}});
         QFile broken(dir_.filePath("b.png"));
         QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("no picture") > 0);
         broken.close();
@@ -174,7 +166,7 @@ private slots:
         const QDir dir(dir_.path());
         QVERIFY(dir.mkpath("case") && dir.mkpath("case/sub") && dir.mkpath("case/marked"));
         const QDir here(dir.filePath("case"));
-        for (int k = 0; k < pictures.size(); ++k) SavePicture(here.filePath(pictures[k]), 2 + 5 * k, 5, {40 + k, 30});
+        for (int k = 0; k < pictures.size(); ++k) SavePicture(here.filePath(pictures[k]), {40 + k, 30}, {{2 + 5 * k, 5}});
         for (const QString& other : others) {
             const QByteArray name = QFile::encodeName(here.filePath(other.section(QRegularExpression("[>|]"), 0, 0)));
             if (other.endsWith('|')) QCOMPARE(mkfifo(name.constData(), 0644), 0);
@@ -211,7 +203,7 @@ private slots:
     // comes on standard input, and its page's name is taken while the
     // program waits for it.
     void aNameTakenMeanwhileMovesThePage() {
-        SavePicture(dir_.filePath("p.bmp"), 2, 5);
+        SavePicture(dir_.filePath("p.bmp"), {40, 30}, {{2, 5}});
         bool waited = false;
         const TRun run = Run(dir_.path(), {"--find", "--marked", "marked", "-"}, [&](QProcess& program) {
             waited = QTest::qWaitFor([&] { return ReadsStandardInput(program.processId()); }, kProgramEndsWithinMs);
@@ -232,7 +224,7 @@ private slots:
     void aPageNotWrittenIsAFailure() {
         // The page's name with -2 is one byte longer than a name may be.
         const QString base(251, 'x');
-        SavePicture(dir_.filePath(base + ".bmp"), 5, 5);
+        SavePicture(dir_.filePath(base + ".bmp"), {40, 30}, {{5, 5}});
         WriteBytes(dir_.filePath("marked/" + base + ".png"), "taken");
         const TRun run = Run(dir_.path(), {"--find", "--marked", "marked", base + ".bmp"});
         QCOMPARE(run.status, 1);
@@ -271,7 +263,7 @@ private slots:
         for (const Case& c : cases) {
             QTemporaryDir work;
             const QDir here(work.path());
-            SavePicture(work.filePath("p.png"), 5, 5);
+            SavePicture(work.filePath("p.png"), {40, 30}, {{5, 5}});
             WriteBytes(work.filePath("file"), "a file");
             QVERIFY(mkfifo(QFile::encodeName(work.filePath("fifo")).constData(), 0644) == 0);
             QVERIFY(here.mkdir("real") && QFile::link("real", work.filePath("link")) && QFile::link("nowhere", work.filePath("dangling")));

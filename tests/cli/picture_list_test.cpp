@@ -16,6 +16,8 @@
 #include "cli/picture_list.h"
 #include "core/picture/user_error.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/saved_picture.h"
 
 namespace {
 
@@ -31,31 +33,11 @@ TRun Run(const QString& dir, const QStringList& arguments, const QByteArray& inp
     return run;
 }
 
-// A white 40 x 30 picture with one black 10 x 10 square at (x, y).
-void SavePicture(const QString& path, int x, int y) {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int dy = 0; dy < 10; ++dy)
-        for (int dx = 0; dx < 10; ++dx) image.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    QVERIFY(image.save(path));
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BLACKSQUARES_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The program's address space held to 400 MiB: room for a list at the
 // limit a few times over, not for a piece of bookkeeping for each of its
@@ -76,11 +58,11 @@ private slots:
         QVERIFY(dir_.isValid());
         const QDir dir(dir_.path());
         QVERIFY(dir.mkpath("tree/b sub") && dir.mkpath("elsewhere"));
-        SavePicture(dir_.filePath("two words.png"), 1, 2);
-        SavePicture(dir_.filePath("line\nbreak.png"), 3, 4);
-        SavePicture(dir_.filePath("tree/a.png"), 5, 6);
-        SavePicture(dir_.filePath("tree/b sub/c.bmp"), 7, 8);
-        SavePicture(dir_.filePath("elsewhere/far.png"), 9, 10);
+        SavePicture(dir_.filePath("two words.png"), {40, 30}, {{1, 2}});
+        SavePicture(dir_.filePath("line\nbreak.png"), {40, 30}, {{3, 4}});
+        SavePicture(dir_.filePath("tree/a.png"), {40, 30}, {{5, 6}});
+        SavePicture(dir_.filePath("tree/b sub/c.bmp"), {40, 30}, {{7, 8}});
+        SavePicture(dir_.filePath("elsewhere/far.png"), {40, 30}, {{9, 10}});
         WriteFile(dir_.filePath("tree/notes.png"), "hello");
         QVERIFY(QFile::link("../elsewhere/far.png", dir_.filePath("tree/d link.png")));
         QVERIFY(QFile::link("../elsewhere", dir_.filePath("tree/e folder link")));
@@ -240,9 +222,9 @@ private slots:
         QTemporaryDir dir;
         const QDir root(dir.path());
         QVERIFY(root.mkpath("open/b shut") && root.mkpath("shut"));
-        SavePicture(dir.filePath("open/a.png"), 5, 6);
-        SavePicture(dir.filePath("open/b shut/c.png"), 7, 8);
-        SavePicture(dir.filePath("shut/d.png"), 9, 10);
+        SavePicture(dir.filePath("open/a.png"), {40, 30}, {{5, 6}});
+        SavePicture(dir.filePath("open/b shut/c.png"), {40, 30}, {{7, 8}});
+        SavePicture(dir.filePath("shut/d.png"), {40, 30}, {{9, 10}});
         QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         const bool asRoot = geteuid() == 0;
         const auto asNobody = [asRoot] {

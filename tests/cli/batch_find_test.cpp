@@ -25,6 +25,7 @@
 #include "core/picture/user_error.h"
 #include "files/picture_input.h"
 #include "tests/support/program_run.h"
+#include "tests/support/saved_picture.h"
 
 namespace {
 
@@ -107,16 +108,6 @@ QByteArray Written(std::FILE* file) {
     return bytes;
 }
 
-// A white picture with black 10 x 10 squares at the given corners.
-void SavePicture(const QString& path, std::initializer_list<QPoint> corners, QSize size = {80, 50}) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (const QPoint corner : corners)
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x) image.setPixel(corner.x() + x, corner.y() + y, qRgb(0, 0, 0));
-    QVERIFY(image.save(path));
-}
-
 const QString kSpace = "two words.png";
 const QString kQuote = "comma, \"quote\".png";
 const QString kBlank = "blank.png";
@@ -172,12 +163,12 @@ class BatchFindTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        SavePicture(dir_.filePath(kSpace), {{5, 6}, {40, 30}});
-        SavePicture(dir_.filePath(kQuote), {{60, 2}});
-        SavePicture(dir_.filePath(kBlank), {});
-        SavePicture(dir_.filePath(kMixed), {{5, 5}, {60, 20}, {70, 30}, {30, 5}, {35, 5}, {5, 30}, {15, 30}, {5, 40}, {15, 40}});
+        SavePicture(dir_.filePath(kSpace), {80, 50}, {{5, 6}, {40, 30}});
+        SavePicture(dir_.filePath(kQuote), {80, 50}, {{60, 2}});
+        SavePicture(dir_.filePath(kBlank), {80, 50}, {});
+        SavePicture(dir_.filePath(kMixed), {80, 50}, {{5, 5}, {60, 20}, {70, 30}, {30, 5}, {35, 5}, {5, 30}, {15, 30}, {5, 40}, {15, 40}});
         // Slow enough to read that the small pictures after it finish first.
-        SavePicture(dir_.filePath("large.png"), {{1500, 1000}}, {2000, 1500});
+        SavePicture(dir_.filePath("large.png"), {2000, 1500}, {{1500, 1000}});
         QFile broken(dir_.filePath("broken.png"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("no picture at all");
@@ -510,7 +501,7 @@ private slots:
         QDir folder(dir_.filePath("names"));
         QVERIFY(folder.mkpath("."));
         for (int i = 0; i < names.size(); ++i) {
-            SavePicture(folder.filePath("saved.png"), {{2 + i, 3}});  // Qt takes the format from a name's end
+            SavePicture(folder.filePath("saved.png"), {80, 50}, {{2 + i, 3}});  // Qt takes the format from a name's end
             QVERIFY(QFile::rename(folder.filePath("saved.png"), folder.filePath(names[i])));
         }
 
@@ -559,7 +550,7 @@ private slots:
         QDir folder(dir_.filePath("terminal"));
         QVERIFY(folder.mkpath("."));
         const QStringList names{"a.png", "bcd.png", "ef.png", "ghijk.png", "l.png"};
-        for (const QString& name : names) SavePicture(folder.filePath(name), {{5, 6}});
+        for (const QString& name : names) SavePicture(folder.filePath(name), {80, 50}, {{5, 6}});
         const TRun run = Run(folder.path(), QStringList{"--find", "--jobs", "2"} + names, {}, TTerminal::kBothOutputs);
         QCOMPARE(run.status, 0);
         QVERIFY2(run.err.contains(" of 5 pictures"), run.err);  // drawn at the latest after the first picture's lines
