@@ -42,7 +42,7 @@ int main(int argc, char** argv) try {
 
     TForm1 Form1;
     Form1.show();  // at once: a large picture is read with its progress showing
-    StartWindow(Form1, {options->picture, options->blackBelow, options->seed, options->place}, [&](const QString& reason) {
+    StartWindow(Form1, {.picture = options->picture, .blackBelow = options->blackBelow, .seed = options->seed, .place = options->place}, [&](const QString& reason) {
         PrintErrorLine(stderr, FileFailure(options->picture, reason));
         Form1.close();
         app->exit(1);

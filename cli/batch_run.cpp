@@ -24,7 +24,7 @@
 
 #include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
-#include "core/search/exact_squares.h"
+#include "core/search/picture_search.h"
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
 #include "files/folder_path.h"
@@ -57,13 +57,12 @@ struct TSearched {
 };
 
 // How each picture is read and searched: the options that apply to all.
-struct TSearchSettings {
-    int blackBelow = 1;
-    bool exact = false;
+struct TBatchSettings {
+    TSearchSettings search;
     bool recursive = false;
 };
 
-TSearched Search(const QString& name, const TWork& work, const TSearchSettings& settings, TMarkedPages* pages,
+TSearched Search(const QString& name, const TWork& work, const TBatchSettings& settings, TMarkedPages* pages,
                  const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
@@ -77,12 +76,11 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
         TPixelSurface picture = read        ? read(name)
                                 : work.page ? ReadPage(name, *work.page)
                                             : ReadListedPicture(name, settings.recursive);
-        BlackenBelow(picture, settings.blackBelow);
+        PrepareForSearch(picture, settings.search);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
         // Corners, not lines: what a picture found is kept in 8 bytes a square.
-        result.elapsed = FindSquareCorners(picture, result.report.squares);
-        if (settings.exact) KeepExactSquares(picture.View(), result.report.squares);
+        result.elapsed = FindInPicture(picture, settings.search, result.report.squares);
         // Its own try: the squares found stand even when the page cannot be written.
         if (pages && work.marked) try {
                 result.markPath = work.marked->path;
@@ -113,7 +111,7 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
 // owner hands out one piece at a time.
 class TWorkFeed {
 public:
-    TWorkFeed(const QStringList& names, const TSearchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
+    TWorkFeed(const QStringList& names, const TBatchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
         : names_(names), settings_(settings), pages_(pages), read_(read) {}
 
     // The next piece of work; none when every file is done. morePages: the
@@ -177,7 +175,7 @@ private:
     }
 
     const QStringList& names_;
-    const TSearchSettings settings_;
+    const TBatchSettings settings_;
     TMarkedPages* pages_;
     const TPictureReader& read_;
     qsizetype nextFile_ = 0;
@@ -191,7 +189,7 @@ private:
 // free, so at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    TResults(const QStringList& names, const TSearchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
+    TResults(const QStringList& names, const TBatchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
         : names_(names), settings_(settings), pages_(pages), read_(read), feed_(names, settings, pages, read),
           total_(static_cast<int>(names.size())) {}
 
@@ -268,7 +266,7 @@ private:
     }
 
     const QStringList& names_;
-    const TSearchSettings settings_;
+    const TBatchSettings settings_;
     TMarkedPages* pages_;  // none: no marked pages
     const TPictureReader& read_;
     std::mutex feedMutex_;  // held while the feed finds the next piece (opening files, walking pages)
@@ -324,7 +322,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     };
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, {options.blackBelow, options.exact, options.recursive}, pages ? &*pages : nullptr, read);
+    TResults results(names, {.search = options.Search(), .recursive = options.recursive}, pages ? &*pages : nullptr, read);
     // Not fewer workers than files: the pages of one file are spread too.
     const int jobs = options.jobs > 0 ? options.jobs : AvailableProcessors();
     std::vector<std::jthread> workers;

@@ -8,8 +8,7 @@
 
 #include "core/picture/user_error.h"
 #include "core/search/square_placer.h"
-#include "core/search/square_finder.h"
-#include "core/search/exact_squares.h"
+#include "core/search/picture_search.h"
 #include "cli/batch_run.h"
 #include "cli/error_line.h"
 #include "files/picture_file.h"
@@ -55,7 +54,8 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     } catch (const TUserError& e) {
         return Fail(err, options.picture, e.what());
     }
-    BlackenBelow(picture, options.blackBelow);
+    const TSearchSettings search = options.Search();
+    PrepareForSearch(picture, search);
     TStringPositionList createList({"create position"});
     const auto generator = MakeGenerator(options.seed);
     for (int i = 0; i < options.place; ++i)
@@ -71,8 +71,7 @@ int RunWithoutWindow(const TCommandLine& options, std::FILE* out, std::FILE* err
     if (options.find) {
         // Corners, not lines: 8 bytes a square found, however many.
         std::vector<TCorner> squares;
-        const std::string elapsed = FindSquareCorners(picture, squares);
-        if (options.exact) KeepExactSquares(picture.View(), squares);
+        const std::string elapsed = FindInPicture(picture, search, squares);
         int error = 0;
         for (std::size_t i = 0; i < squares.size() && error == 0; ++i)
             error = PutLine(out, FormatPosition(squares[i].x, squares[i].y));

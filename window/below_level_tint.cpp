@@ -10,6 +10,7 @@
 
 #include "core/picture/pixel_surface.h"
 #include "window/image_view.h"
+#include "window/pixels_under.h"
 
 namespace {
 
@@ -50,11 +51,9 @@ void TBelowLevelTint::paintEvent(QPaintEvent* event) {
     if (zoom >= 1) {
         // The picture's pixels under the exposed screen pixels, tinted at
         // their own size and drawn as the view draws them: sharp blocks.
-        const int x0 = std::max(0, static_cast<int>(std::floor(exposed.left() / zoom)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(exposed.top() / zoom)));
-        const int x1 = std::min(picture.Width(), static_cast<int>(std::ceil((exposed.right() + 1) / zoom)));
-        const int y1 = std::min(picture.Height(), static_cast<int>(std::ceil((exposed.bottom() + 1) / zoom)));
-        if (x1 <= x0 || y1 <= y0) return;
+        const QRect under = PicturePixelsUnder(exposed, zoom, picture.Width(), picture.Height());
+        if (under.isEmpty()) return;
+        const int x0 = under.left(), y0 = under.top(), x1 = under.right() + 1, y1 = under.bottom() + 1;
         QImage mask(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         for (int y = y0; y < y1; ++y) {
@@ -70,10 +69,8 @@ void TBelowLevelTint::paintEvent(QPaintEvent* event) {
     // read, so that a lone pixel that would turn is not lost between them.
     const QRect shown = exposed & rect();
     if (shown.isEmpty()) return;
-    const int x0 = std::max(0, static_cast<int>(std::floor(shown.left() / zoom)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(shown.top() / zoom)));
-    const int x1 = std::min(picture.Width(), static_cast<int>(std::ceil((shown.right() + 1) / zoom)));
-    const int y1 = std::min(picture.Height(), static_cast<int>(std::ceil((shown.bottom() + 1) / zoom)));
+    const QRect under = PicturePixelsUnder(shown, zoom, picture.Width(), picture.Height());
+    const int x0 = under.left(), y0 = under.top(), x1 = under.right() + 1, y1 = under.bottom() + 1;
     QImage mask(shown.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     // The screen pixel of the mask that picture coordinate v falls in; -1

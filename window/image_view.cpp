@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 
+#include "window/pixels_under.h"
+
 // The surface stores R, G, B, 0xFF bytes per pixel only on little-endian machines.
 static_assert(std::endian::native == std::endian::little);
 
@@ -180,13 +182,9 @@ bool TImageView::event(QEvent* event) {
 
 void TImageView::DrawScaled(QPainter& painter, const QRect& exposed, const QImage& image, double scale) const {
     // The image's pixels under the exposed screen pixels, and where they go.
-    const int x0 = std::max(0, static_cast<int>(std::floor(exposed.left() / scale)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(exposed.top() / scale)));
-    const int x1 = std::min(image.width(), static_cast<int>(std::ceil((exposed.right() + 1) / scale)));
-    const int y1 = std::min(image.height(), static_cast<int>(std::ceil((exposed.bottom() + 1) / scale)));
-    if (x1 <= x0 || y1 <= y0) return;
-    painter.drawImage(QRectF(x0 * scale, y0 * scale, (x1 - x0) * scale, (y1 - y0) * scale), image,
-                      QRect(x0, y0, x1 - x0, y1 - y0));
+    const QRect under = PicturePixelsUnder(exposed, scale, image.width(), image.height());
+    if (under.isEmpty()) return;
+    painter.drawImage(QRectF(under.left() * scale, under.top() * scale, under.width() * scale, under.height() * scale), image, under);
 }
 
 void TImageView::paintEvent(QPaintEvent* event) {

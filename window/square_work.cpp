@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/search/exact_squares.h"
+#include "core/search/picture_search.h"
 #include "window/found_lines.h"
 #include "window/memo_position_list.h"
 
@@ -16,19 +16,12 @@ TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findL
     return [&picture, &findList, edit, known, found = std::move(found), exactOnly](TWorkProgress& progress) -> TLongWork::TResult {
         // The list's lines compare as the text box's do for every line that
         // the search can add: position texts hold no letters.
-        const int before = static_cast<int>(known->size());
         TStringPositionList list(std::move(*known));
         auto stats = std::make_shared<TScanStats>();
-        const std::string elapsed = ScanForSquares(picture, list, *stats, &progress);
-        std::vector<std::string> added;
-        added.reserve(static_cast<std::size_t>(list.Count() - before));
-        for (int i = before; i < list.Count(); ++i) added.push_back(list.Line(i));
-        // Filtered once the search is done, as --exact filters: a line left
-        // out only ever turned away the same line, inexact again.
-        if (exactOnly) {
-            KeepExactSquares(picture.View(), added);
-            stats->added = static_cast<std::int64_t>(added.size());
-        }
+        std::string elapsed;
+        // The picture was made black below the level as it was read.
+        const TSearchSettings settings{.blackBelow = 1, .exactOnly = exactOnly};
+        std::vector<std::string> added = FindLinesInPicture(picture, settings, list, *stats, elapsed, &progress);
         // Hundreds of thousands of lines take the text box far longer than
         // the search: they go in slices, the window live between them.
         return std::shared_ptr<TSlicedApply>(std::make_shared<TFoundLines>(
