@@ -12,8 +12,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "window/image_view.h"
-#include "window/long_work.h"
+#include "window/view/image_view.h"
+#include "window/work/long_work.h"
 #include "files/file_name_bytes.h"
 #include "files/folder_names.h"
 #include "files/picture_file.h"

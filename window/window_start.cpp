@@ -5,7 +5,7 @@
 #include "core/search/random_source.h"
 #include "files/file_name_bytes.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
+#include "window/view/image_view.h"
 #include "window/picture_commands.h"
 
 void StartWindow(TForm1& form, const TWindowStart& options, std::function<void(const QString& reason)> unreadable) {

@@ -19,9 +19,9 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
-#include "window/image_view.h"
-#include "window/memo.h"
-#include "window/passing_note.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
+#include "window/view/passing_note.h"
 #include "window/picture_commands.h"
 
 namespace {

@@ -25,10 +25,10 @@
 #include <utility>
 
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/picture_area.h"
-#include "window/long_work.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/view/picture_area.h"
+#include "window/work/long_work.h"
+#include "window/lists/memo.h"
 #include "window/picture_commands.h"
 #include "files/picture_file.h"
 #include "window/window_start.h"

@@ -1,10 +1,10 @@
-#include "window/passing_note.h"
+#include "window/view/passing_note.h"
 
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
-#include "window/picture_area.h"
+#include "window/view/picture_area.h"
 
 namespace {
 

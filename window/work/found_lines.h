@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "window/long_work.h"
+#include "window/work/long_work.h"
 
 class QPlainTextEdit;
 class TMemoPositionList;

@@ -1,4 +1,4 @@
-#include "window/long_work.h"
+#include "window/work/long_work.h"
 
 #include <QAction>
 #include <QFutureWatcher>
@@ -12,7 +12,7 @@
 #include <new>
 
 #include "core/picture/user_error.h"
-#include "window/escape_filter.h"
+#include "window/work/escape_filter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/pixels_under.h"
+#include "window/view/pixels_under.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/pan_by_drag.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/view/pan_by_drag.h"
+#include "window/view/picture_area.h"
 
 namespace {
 

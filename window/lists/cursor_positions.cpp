@@ -1,4 +1,4 @@
-#include "window/cursor_positions.h"
+#include "window/lists/cursor_positions.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -1,12 +1,12 @@
-#include "window/square_work.h"
+#include "window/work/square_work.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 
 #include <memory>
 
 #include "core/search/picture_search.h"
-#include "window/found_lines.h"
-#include "window/memo_position_list.h"
+#include "window/work/found_lines.h"
+#include "window/lists/memo_position_list.h"
 
 TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found,
                           bool exactOnly) {

@@ -1,12 +1,12 @@
-#include "window/pan_by_drag.h"
+#include "window/view/pan_by_drag.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "window/image_view.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/view/picture_area.h"
 
 TPanByDrag::TPanByDrag(TPictureArea* area) : QObject(area), area_(area), view_(area->View()) {
     view_->installEventFilter(this);

@@ -10,7 +10,7 @@
 #include "core/search/random_source.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
-#include "window/long_work.h"
+#include "window/work/long_work.h"
 
 class QPlainTextEdit;
 class TMemoPositionList;

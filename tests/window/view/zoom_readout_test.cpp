@@ -7,8 +7,8 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/zoom_readout.h"
+#include "window/view/image_view.h"
+#include "window/view/zoom_readout.h"
 
 class ZoomReadoutTest : public QObject {
     Q_OBJECT

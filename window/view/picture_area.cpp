@@ -1,4 +1,4 @@
-#include "window/picture_area.h"
+#include "window/view/picture_area.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "window/image_view.h"
+#include "window/view/image_view.h"
 
 namespace {
 

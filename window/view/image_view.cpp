@@ -1,4 +1,4 @@
-#include "window/image_view.h"
+#include "window/view/image_view.h"
 
 #include <QHelpEvent>
 #include <QPaintEvent>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <functional>
 
-#include "window/pixels_under.h"
+#include "window/view/pixels_under.h"
 
 // The surface stores R, G, B, 0xFF bytes per pixel only on little-endian machines.
 static_assert(std::endian::native == std::endian::little);

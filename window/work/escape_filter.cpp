@@ -1,4 +1,4 @@
-#include "window/escape_filter.h"
+#include "window/work/escape_filter.h"
 
 #include <QKeyEvent>
 

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "window/memo.h"
+#include "window/lists/memo.h"
 
 namespace {
 

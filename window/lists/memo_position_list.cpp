@@ -1,4 +1,4 @@
-#include "window/memo_position_list.h"
+#include "window/lists/memo_position_list.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -1,11 +1,11 @@
-#include "window/found_lines.h"
+#include "window/work/found_lines.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
-#include "window/memo_position_list.h"
+#include "window/lists/memo_position_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/below_level_tint.h"
+#include "window/view/below_level_tint.h"
 
 #include <QEvent>
 #include <QImage>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/picture/pixel_surface.h"
-#include "window/image_view.h"
-#include "window/pixels_under.h"
+#include "window/view/image_view.h"
+#include "window/view/pixels_under.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/memo.h"
+#include "window/lists/memo.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "window/zoom_readout.h"
+#include "window/view/zoom_readout.h"
 
 #include <QAction>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <cmath>
 
-#include "window/image_view.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/view/picture_area.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "window/memo_position_list.h"
+#include "window/lists/memo_position_list.h"
 #include "tests/window/work_waits.h"
 
 namespace {
