@@ -9,8 +9,8 @@
 #include "cli/command_line.h"
 #include "cli/error_line.h"
 #include "cli/standard_streams.h"
-#include "window/window_start.h"
-#include "cli/windowless_run.h"
+#include "window/start_from_command_line.h"
+#include "cli/run_without_window.h"
 
 int main(int argc, char** argv) try {
     OpenClosedStandardStreams();

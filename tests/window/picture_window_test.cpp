@@ -31,7 +31,7 @@
 #include "window/lists/memo.h"
 #include "window/picture_commands.h"
 #include "files/picture_file.h"
-#include "window/window_start.h"
+#include "window/start_from_command_line.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "formats/bitmap/bitmap_codec.h"

@@ -33,7 +33,7 @@
 #include "window/work/long_work.h"
 #include "window/lists/memo.h"
 #include "window/picture_commands.h"
-#include "window/window_start.h"
+#include "window/start_from_command_line.h"
 #include "formats/bitmap/bitmap_codec.h"
 #include "formats/built_in_picture.h"
 

@@ -1,4 +1,4 @@
-#include "window/window_start.h"
+#include "window/start_from_command_line.h"
 
 #include <QFileInfo>
 

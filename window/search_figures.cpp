@@ -1,4 +1,4 @@
-#include "window/search_description.h"
+#include "window/search_figures.h"
 #include "core/search/square_finder.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "window/lists/cursor_positions.h"
+#include "window/lists/positions_at_cursor.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

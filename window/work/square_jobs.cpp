@@ -1,4 +1,4 @@
-#include "window/work/square_work.h"
+#include "window/work/square_jobs.h"
 #include "core/search/square_placer.h"
 #include "core/search/square_finder.h"
 

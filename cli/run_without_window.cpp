@@ -1,4 +1,4 @@
-#include "cli/windowless_run.h"
+#include "cli/run_without_window.h"
 
 #include <cstring>
 #include <exception>
