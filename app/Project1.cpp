@@ -9,8 +9,8 @@
 #include "cli/command_line.h"
 #include "cli/error_line.h"
 #include "cli/standard_streams.h"
-#include "window/window_start.h"
-#include "cli/windowless_run.h"
+#include "window/start_from_command_line.h"
+#include "cli/run_without_window.h"
 
 int main(int argc, char** argv) try {
     OpenClosedStandardStreams();
@@ -42,7 +42,7 @@ int main(int argc, char** argv) try {
 
     TForm1 Form1;
     Form1.show();  // at once: a large picture is read with its progress showing
-    StartWindow(Form1, {options->picture, options->blackBelow, options->seed, options->place}, [&](const QString& reason) {
+    StartWindow(Form1, {.picture = options->picture, .blackBelow = options->blackBelow, .seed = options->seed, .place = options->place}, [&](const QString& reason) {
         PrintErrorLine(stderr, FileFailure(options->picture, reason));
         Form1.close();
         app->exit(1);

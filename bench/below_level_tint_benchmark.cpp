@@ -8,8 +8,8 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
-#include "window/below_level_tint.h"
-#include "window/image_view.h"
+#include "window/view/below_level_tint.h"
+#include "window/view/image_view.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 
 #include "core/picture/pixel_surface.h"
 #include "window/Unit1.h"
-#include "window/long_work.h"
-#include "window/memo.h"
+#include "window/work/long_work.h"
+#include "window/lists/memo.h"
 
 namespace {
 

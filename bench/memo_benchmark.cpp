@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "position_texts.h"
-#include "window/memo.h"
-#include "window/memo_position_list.h"
+#include "window/lists/memo.h"
+#include "window/lists/memo_position_list.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "window/image_view.h"
+#include "window/view/image_view.h"
 
 namespace {
 

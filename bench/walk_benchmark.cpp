@@ -18,9 +18,9 @@
 
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
-#include "window/long_work.h"
+#include "window/work/long_work.h"
 #include "window/picture_commands.h"
-#include "window/read_ahead.h"
+#include "window/work/read_ahead.h"
 
 namespace {
 

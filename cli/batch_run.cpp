@@ -22,10 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/picture/black_below.h"
 #include "core/picture/user_error.h"
 #include "core/search/square_finder.h"
-#include "core/search/exact_squares.h"
+#include "core/search/picture_search.h"
 #include "cli/batch_output.h"
 #include "cli/error_line.h"
 #include "files/folder_path.h"
@@ -61,14 +60,13 @@ struct TSearched {
 };
 
 // How each picture is read and searched: the options that apply to all.
-struct TSearchSettings {
-    int blackBelow = 1;
-    bool exact = false;
+struct TBatchSettings {
+    TSearchSettings search;
     bool recursive = false;
     std::vector<bool> passOver;  // for each file: passed over when it is no picture at all (TNotAPicture)
 };
 
-TSearched Search(const QString& name, const TWork& work, const TSearchSettings& settings, TMarkedPages* pages,
+TSearched Search(const QString& name, const TWork& work, const TBatchSettings& settings, TMarkedPages* pages,
                  const TPictureReader& read) {
     TSearched result;
     result.report.name = name;
@@ -86,13 +84,12 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
         // The marked page shows the scan as it was read: when the level
         // changes pixels for the search, a copy keeps them.
         std::optional<TPixelSurface> asRead;
-        if (pages && work.marked && settings.blackBelow > 1) asRead.emplace(CopyOfPicture(picture.View()));
-        BlackenBelow(picture, settings.blackBelow);
+        if (pages && work.marked && settings.search.blackBelow > 1) asRead.emplace(CopyOfPicture(picture.View()));
+        PrepareForSearch(picture, settings.search);
         result.report.width = picture.Width();
         result.report.height = picture.Height();
         // Corners, not lines: what a picture found is kept in 8 bytes a square.
-        result.elapsed = FindSquareCorners(picture, result.report.squares);
-        if (settings.exact) KeepExactSquares(picture.View(), result.report.squares);
+        result.elapsed = FindInPicture(picture, settings.search, result.report.squares);
         // Its own try: the squares found stand even when the page cannot be written.
         if (pages && work.marked) try {
                 result.markPath = work.marked->path;
@@ -126,7 +123,7 @@ TSearched Search(const QString& name, const TWork& work, const TSearchSettings& 
 // owner hands out one piece at a time.
 class TWorkFeed {
 public:
-    TWorkFeed(const QStringList& names, const TSearchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
+    TWorkFeed(const QStringList& names, const TBatchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
         : names_(names), settings_(settings), pages_(pages), read_(read) {}
 
     // The next piece of work; none when every file is done. morePages: the
@@ -193,7 +190,7 @@ private:
     }
 
     const QStringList& names_;
-    const TSearchSettings settings_;
+    const TBatchSettings settings_;
     TMarkedPages* pages_;
     const TPictureReader& read_;
     qsizetype nextFile_ = 0;
@@ -207,7 +204,7 @@ private:
 // free, so at most as many pictures as workers are in memory at once.
 class TResults {
 public:
-    TResults(const QStringList& names, const TSearchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
+    TResults(const QStringList& names, const TBatchSettings& settings, TMarkedPages* pages, const TPictureReader& read)
         : names_(names), settings_(settings), pages_(pages), read_(read), feed_(names, settings, pages, read),
           total_(static_cast<int>(names.size())) {}
 
@@ -285,7 +282,7 @@ private:
     }
 
     const QStringList& names_;
-    const TSearchSettings settings_;
+    const TBatchSettings settings_;
     TMarkedPages* pages_;  // none: no marked pages
     const TPictureReader& read_;
     std::mutex feedMutex_;  // held while the feed finds the next piece (opening files, walking pages)
@@ -345,7 +342,7 @@ int RunBatch(const TCommandLine& options, std::FILE* out, std::FILE* err, const 
     };
     const bool outOnTerminal = isatty(fileno(out));
 
-    TResults results(names, {options.blackBelow, options.exact, options.recursive, std::move(passOver)},
+    TResults results(names, {.search = options.Search(), .recursive = options.recursive, .passOver = std::move(passOver)},
                      pages ? &*pages : nullptr, read);
     // Not fewer workers than files: the pages of one file are spread too.
     const int jobs = options.jobs > 0 ? options.jobs : AvailableProcessors();

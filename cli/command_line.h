@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/output_formats.h"
+#include "core/search/picture_search.h"
 
 // The most squares --place takes. The create list keeps a line for each:
 // about 600 bytes a line in the window's list (0.65 GB and seconds at the
@@ -63,6 +64,9 @@ struct TCommandLine {
     // format whose lines name each picture, pictures from lists or folders,
     // or marked pages to write.
     bool Batch() const { return find && (pictures.size() > 1 || format->namesEachPicture || Listed() || !marked.isEmpty()); }
+
+    // How each picture is searched.
+    TSearchSettings Search() const { return {.blackBelow = blackBelow, .exactOnly = exact}; }
 
     // With --find or --save the program opens no window and needs no display.
     bool Windowless() const { return find || !save.isEmpty(); }

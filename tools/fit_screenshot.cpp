@@ -14,9 +14,9 @@
 
 #include "core/search/square_placer.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/long_work.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/work/long_work.h"
+#include "window/lists/memo.h"
 #include "window/zoom_commands.h"
 
 int main(int argc, char** argv) {

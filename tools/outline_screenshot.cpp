@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "window/Unit1.h"
-#include "window/memo.h"
+#include "window/lists/memo.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -6,7 +6,7 @@
 
 #include "core/picture/pixel_surface.h"
 #include "core/search/random_source.h"
-#include "window/memo_position_list.h"
+#include "window/lists/memo_position_list.h"
 
 class QPushButton;
 class TBlackBelowCommand;

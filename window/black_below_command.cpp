@@ -10,10 +10,10 @@
 #include "core/picture/black_below.h"
 #include "core/picture/pixel_surface.h"
 #include "core/picture/reduced_copies.h"
-#include "window/below_level_tint.h"
+#include "window/view/below_level_tint.h"
 #include "window/black_below_dialog.h"
-#include "window/image_view.h"
-#include "window/long_work.h"
+#include "window/view/image_view.h"
+#include "window/work/long_work.h"
 #include "window/picture_commands.h"
 
 namespace {

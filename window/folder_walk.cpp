@@ -7,10 +7,10 @@
 
 #include "files/file_name_bytes.h"
 #include "window/folder_pictures.h"
-#include "window/image_view.h"
-#include "window/long_work.h"
-#include "window/passing_note.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/work/long_work.h"
+#include "window/view/passing_note.h"
+#include "window/view/picture_area.h"
 #include "window/picture_commands.h"
 #include "window/readable_types.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "window/read_ahead.h"
+#include "window/work/read_ahead.h"
 
 class QAction;
 class QWidget;

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "core/picture/near_black_squares.h"
-#include "window/passing_note.h"
+#include "window/view/passing_note.h"
 #include "window/picture_commands.h"
 
 TNearBlackHint::TNearBlackHint(TPictureCommands* pictures, TPictureArea* area, QWidget* window)

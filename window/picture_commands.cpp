@@ -10,15 +10,15 @@
 #include <QMimeData>
 
 #include "core/picture/black_below.h"
-#include "window/image_view.h"
-#include "window/long_work.h"
+#include "window/view/image_view.h"
+#include "window/work/long_work.h"
 #include "files/file_name_bytes.h"
 #include "files/folder_names.h"
 #include "files/picture_writer.h"
 #include "files/save_formats.h"
 #include "formats/built_in_picture.h"
 #include "window/readable_types.h"
-#include "window/page_read.h"
+#include "window/work/page_read.h"
 
 namespace {
 

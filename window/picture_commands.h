@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "window/page_read.h"
+#include "window/work/page_read.h"
 
 class QAction;
 class QWidget;

@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 
-#include "window/cursor_positions.h"
-#include "window/image_view.h"
+#include "window/lists/positions_at_cursor.h"
+#include "window/view/image_view.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "window/image_view.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/view/picture_area.h"
 
 const std::initializer_list<double> TZoomCommands::kSteps = {
     1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3,

@@ -19,11 +19,12 @@
 
 #include "window/Unit1.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sanitized.h"
 #include "tests/window/work_waits.h"
 #include "cli/command_line.h"
 #include "core/picture/black_below.h"
-#include "window/image_view.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
 #include "window/picture_commands.h"
 #include "files/picture_file.h"
 #include "formats/bitmap/bitmap_codec.h"
@@ -41,7 +42,7 @@ struct TRun {
 // setUp runs in the child just before the program starts (to change its
 // standard streams or limits). A run that did not end says so in the log.
 TRun Run(const QStringList& arguments, const std::function<void()>& setUp = {}) {
-    const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = {}, .input = {}, .setUp = setUp, .display = false});
+    const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = {}, .input = {}, .setUp = setUp, .display = false, .started = {}});
     if (!run.ended) qWarning("blacksquares %s: %s", qPrintable(arguments.join(' ')), qPrintable(run.Story()));
     return {run.status, run.signal, run.signal ? QString() : QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err)};
 }
@@ -98,17 +99,6 @@ void OutputToAClosedPipe() {
     close(ends[0]);
     OutputTo(ends[1]);
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BLACKSQUARES_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BLACKSQUARES_ASAN)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 }  // namespace
 
@@ -264,7 +254,7 @@ private slots:
             arguments.removeAll("found.csv");
             if (arguments.contains("scans/*.png")) arguments.replace(arguments.indexOf("scans/*.png"), "scans/p1.png");
             if (arguments.contains("--marked")) QVERIFY(QDir(work.path()).mkpath("marked"));
-            const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = work.path(), .input = {}, .setUp = {}, .display = false});
+            const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = work.path(), .input = {}, .setUp = {}, .display = false, .started = {}});
             QVERIFY2(run.status == 0, qPrintable(command + ": " + run.Story()));
         }
         QVERIFY(QFile::exists(work.filePath("marked/p1.png")));
@@ -404,7 +394,7 @@ private slots:
     // The window comes up at once, then the picture turns out unreadable:
     // its one line on standard error, and the program ends with 1.
     void aWindowOnAPictureThatCannotBeReadEndsWithItsReason() {
-        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {dir_.filePath("notes.png")}, {.folder = {}, .input = {}, .setUp = {}, .display = true});
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {dir_.filePath("notes.png")}, {.folder = {}, .input = {}, .setUp = {}, .display = true, .started = {}});
         QVERIFY2(run.status == 1, qPrintable(run.Story()));
         const QString err = QString::fromLocal8Bit(run.err);
         QVERIFY2(err.startsWith("blacksquares: " + QDir::toNativeSeparators(dir_.filePath("notes.png")) + ": ") &&

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/formats/gif_blocks.h"
 #include "core/picture/pixel_surface.h"
 #include "core/picture/user_error.h"
 #include "formats/picture_formats.h"
@@ -83,12 +84,7 @@ TBytes Gif(int globalEntries, int localEntries, const std::vector<int>& indices,
     }
     put(257);
     if (count > 0) data.push_back(static_cast<std::uint8_t>(bits));
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-        gif.push_back(static_cast<std::uint8_t>(n));
-        gif.insert(gif.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    gif.insert(gif.end(), {0, ';'});
+    EndGif(gif, data);
     return gif;
 }
 

@@ -24,6 +24,7 @@
 
 #include "core/picture/user_error.h"
 #include "tests/support/png_chunks.h"
+#include "tests/formats/gif_blocks.h"
 
 namespace {
 
@@ -338,12 +339,7 @@ TBytes TwoColourGif(int badCode) {
     TBytes gif{'G', 'I', 'F', '8', '9', 'a', kSide, 0, kSide, 0, 0xF1, 0, 0,
                0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                ',', 0, 0, 0, 0, kSide, 0, kSide, 0, 0, 2};
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-        gif.push_back(static_cast<std::uint8_t>(n));
-        gif.insert(gif.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    gif.insert(gif.end(), {0, ';'});
+    EndGif(gif, data);
     return gif;
 }
 

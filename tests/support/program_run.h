@@ -36,6 +36,9 @@ struct TRunSettings {
     QByteArray input;              // standard input, then closed
     std::function<void()> setUp;   // run in the child just before the program starts
     bool display = false;          // keeps the display: the program may open its window
+    // Run in the test once the program has started, before its input is
+    // written: to act while it runs.
+    std::function<void(QProcess&)> started;
 };
 
 // Runs the program with arguments and waits for it to end. Without a
@@ -54,7 +57,8 @@ inline TProgramRun RunProgram(const QString& program, const QStringList& argumen
         run.err = process.errorString().toLocal8Bit();
         return run;
     }
-    process.write(settings.input);
+    if (settings.started) settings.started(process);
+    if (!settings.input.isEmpty()) process.write(settings.input);
     process.closeWriteChannel();
     run.ended = process.waitForFinished(kProgramEndsWithinMs);
     if (!run.ended) {
@@ -66,4 +70,11 @@ inline TProgramRun RunProgram(const QString& program, const QStringList& argumen
     if (run.ended && process.exitStatus() == QProcess::NormalExit) run.status = process.exitCode();
     else if (run.ended) run.signal = process.exitCode();  // QProcess gives the signal as the crash's exit code
     return run;
+}
+
+// For the runs that should end by themselves: one that hung or that a
+// signal ended tells its story in the test's log, beside the check of its
+// status that then fails.
+inline void TellIfAbnormal(const QStringList& arguments, const TProgramRun& run) {
+    if (run.status < 0) qWarning("blacksquares %s: %s", qPrintable(arguments.join(' ')), qPrintable(run.Story()));
 }

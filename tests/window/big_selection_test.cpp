@@ -16,8 +16,8 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
 #include "window/selection_outlines.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/below_level_tint.h"
+#include "window/view/below_level_tint.h"
 #include "window/black_below_command.h"
 #include "window/black_below_dialog.h"
-#include "window/image_view.h"
-#include "window/memo.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
+#include "window/view/picture_area.h"
 #include "window/picture_commands.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/exact_squares_choice.h"
-#include "window/image_view.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
 #include "window/picture_commands.h"
 
 namespace {

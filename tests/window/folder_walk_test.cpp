@@ -20,10 +20,10 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
-#include "window/image_view.h"
-#include "window/memo.h"
-#include "window/passing_note.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
+#include "window/view/passing_note.h"
+#include "window/view/picture_area.h"
 #include "window/picture_commands.h"
 
 namespace {

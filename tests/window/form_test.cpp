@@ -10,8 +10,8 @@
 
 #include "core/search/square_size.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "formats/bitmap/bitmap_codec.h"

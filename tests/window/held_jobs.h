@@ -3,7 +3,7 @@
 #include <QThread>
 #include <atomic>
 
-#include "window/long_work.h"
+#include "window/work/long_work.h"
 
 // Holds every job back on its worker until released or cancelled, so that
 // each test decides when the work ends, however fast or loaded the machine.

@@ -10,13 +10,14 @@
 #include <QUrl>
 #include <memory>
 
+#include "tests/support/saved_picture.h"
 #include "tests/window/held_jobs.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
-#include "window/image_view.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
 #include "window/picture_commands.h"
 
 namespace {
@@ -28,14 +29,7 @@ const QStringList kSquaresOfB{"40,40", "300,200"};
 // A white picture with black 10 x 10 squares at the corners given, as
 // another program writes it.
 void WritePicture(const QString& path, const QStringList& corners) {
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (const QString& corner : corners) {
-        const int x = corner.section(',', 0, 0).toInt(), y = corner.section(',', 1, 1).toInt();
-        for (int dy = 0; dy < 10; ++dy)
-            for (int dx = 0; dx < 10; ++dx) image.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    }
-    QVERIFY(image.save(path, "PNG"));
+    QVERIFY(SquaresPicture({400, 300}, CornersOf(corners)).save(path, "PNG"));
 }
 
 void Drop(QWidget& target, const QString& path) {

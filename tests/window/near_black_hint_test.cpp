@@ -18,10 +18,10 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
 #include "window/near_black_hint.h"
-#include "window/passing_note.h"
+#include "window/view/passing_note.h"
 #include "window/picture_commands.h"
 
 namespace {

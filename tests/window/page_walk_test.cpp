@@ -16,14 +16,15 @@
 #include <memory>
 
 #include "files/picture_file.h"
+#include "tests/support/saved_picture.h"
 #include "tests/window/held_jobs.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
-#include "window/image_view.h"
-#include "window/memo.h"
-#include "window/passing_note.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
+#include "window/view/passing_note.h"
 #include "window/picture_commands.h"
 #include "tests/support/tool_run.h"
 
@@ -36,16 +37,7 @@ const QStringList kSquaresOfA{"10,10"};
 const QStringList kPages[] = {{"40,40", "200,100"}, {"60,60", "300,200"}, {"40,40", "100,250"}};
 const QStringList kSquaresOfE{"380,280"};
 
-QImage Drawn(const QStringList& corners) {
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (const QString& corner : corners) {
-        const int x = corner.section(',', 0, 0).toInt(), y = corner.section(',', 1, 1).toInt();
-        for (int dy = 0; dy < 10; ++dy)
-            for (int dx = 0; dx < 10; ++dx) image.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    }
-    return image;
-}
+QImage Drawn(const QStringList& corners) { return SquaresPicture({400, 300}, CornersOf(corners)); }
 
 // corners drawn, as ppm2tiff writes the drawing: a TIFF of one page.
 bool WriteTiffPage(const QString& folder, const QString& name, const QStringList& corners) {

@@ -25,13 +25,13 @@
 #include <utility>
 
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/picture_area.h"
-#include "window/long_work.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/view/picture_area.h"
+#include "window/work/long_work.h"
+#include "window/lists/memo.h"
 #include "window/picture_commands.h"
 #include "files/picture_file.h"
-#include "window/window_start.h"
+#include "window/start_from_command_line.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "formats/bitmap/bitmap_codec.h"

@@ -23,10 +23,10 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
-#include "window/image_view.h"
-#include "window/passing_note.h"
+#include "window/view/image_view.h"
+#include "window/view/passing_note.h"
 #include "window/picture_commands.h"
-#include "window/read_ahead.h"
+#include "window/work/read_ahead.h"
 
 namespace {
 

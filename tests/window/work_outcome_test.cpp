@@ -17,9 +17,9 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/long_work.h"
-#include "window/memo.h"
+#include "window/view/image_view.h"
+#include "window/work/long_work.h"
+#include "window/lists/memo.h"
 #include "window/picture_commands.h"
 
 namespace {

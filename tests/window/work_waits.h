@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "window/Unit1.h"
-#include "window/long_work.h"
+#include "window/work/long_work.h"
 
 // Any of the window's work may outlast its patience on a loaded machine or
 // under the sanitizers, and then ends later. Tests wait for that end, never

@@ -6,8 +6,8 @@
 
 #include "tests/window/on_screen.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/picture_area.h"
+#include "window/view/image_view.h"
+#include "window/view/picture_area.h"
 
 namespace {
 

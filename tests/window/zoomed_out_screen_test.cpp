@@ -12,10 +12,10 @@
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
-#include "window/image_view.h"
-#include "window/memo.h"
-#include "window/picture_area.h"
-#include "window/zoom_readout.h"
+#include "window/view/image_view.h"
+#include "window/lists/memo.h"
+#include "window/view/picture_area.h"
+#include "window/view/zoom_readout.h"
 
 namespace {
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "window/work/page_read.h"
+
+class QThreadPool;
+
+// A read that a step of the folder walk asks for: which page of which file,
+// at which black-below level.
+struct TPageWanted {
+    QString path;
+    int page = 1;  // kLastPageOfFile: the last
+    int blackBelow = 1;
+
+    friend bool operator==(const TPageWanted&, const TPageWanted&) = default;
+};
+
+// Reads ahead the pictures that the folder walk's next steps would show
+// (the next and the previous), while the user looks at the shown one, so
+// that a step finds its picture read. One read at a time, on a thread of its
+// own, so that the window's long work is never queued behind it.
+//
+// Memory stays bounded: only the reads last asked for are kept (the walk
+// asks for two), and a read no longer wanted is cancelled and dropped. A
+// read that fails keeps its reason quietly: it says nothing until a step
+// asks for that picture, which then fails as a read made then would. A read
+// is used only while its file is as it was read (its TFileStamp unchanged);
+// otherwise the step reads the file afresh.
+//
+// Not copyable: it owns the reads under way.
+class TReadAhead final {
+public:
+    // What a step runs on the window's worker thread to get its page.
+    using TSource = std::function<TPageRead(TWorkProgress& progress)>;
+
+    TReadAhead();
+    // Cancels the reads under way and waits for them to stop.
+    ~TReadAhead();
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    // Reads wanted ahead, in this order; keeps what is already read or under
+    // way of them, and cancels and drops every other read.
+    void ReadAhead(const std::vector<TPageWanted>& wanted);
+    // Cancels and drops every read.
+    void Clear();
+
+    // The source for a step to wanted: the read made ahead when it has
+    // ended or is under way (the step waits for it, and cancelling the step
+    // cancels it), or a fresh read. Every other read is cancelled and dropped:
+    // the user is moving away from them.
+    TSource Take(const TPageWanted& wanted);
+
+    // True once the read ahead of wanted has ended, read or failed: a step to
+    // it now is only a hand-over. For tests and benchmarks.
+    bool HasEnded(const TPageWanted& wanted) const;
+    // How many reads are kept, ended or under way.
+    int Kept() const { return static_cast<int>(kept_.size()); }
+
+    // Tests only: hook runs first in every read of a file, on the thread
+    // that reads: a read ahead (ahead true) or one that a step makes because
+    // nothing was read ahead for it. It may hold the read back until progress
+    // is cancelled. Empty: none.
+    using THook = std::function<void(const TPageWanted& wanted, bool ahead, TWorkProgress& progress)>;
+    static void SetReadHook(THook hook);
+
+private:
+    struct TEntry;
+    static void Read(const std::shared_ptr<TEntry>& entry);
+
+    std::vector<std::shared_ptr<TEntry>> kept_;
+    std::unique_ptr<QThreadPool> pool_;
+};
