@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/picture/black_below.h"
+
 namespace {
 
 constexpr int kSide = 10;  // a square's side

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/picture/black_below.h"
 #include "core/picture/near_black_squares.h"
 
 namespace {
