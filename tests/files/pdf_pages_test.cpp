@@ -92,6 +92,63 @@ save(pdf, 'no_password.pdf', encryption=pikepdf.Encryption(owner='owner', user='
 save(pdf, 'password.pdf', encryption=pikepdf.Encryption(owner='owner', user='secret', R=4))
 )PY";
 
+// Makes the test's PDFs of fax, palette, CMYK and deeper samples, from the
+// pages in the folder: libtiff's tiffcp and ImageMagick write the TIFFs and
+// PNGs, img2pdf wraps them (G4 as it is stored), pikepdf puts a TIFF's G3
+// strip in a page and changes colour spaces.
+constexpr const char* kMakeKindsPdfs = R"PY(
+import sys, subprocess, img2pdf, pikepdf
+from PIL import Image, TiffImagePlugin
+from pikepdf import Name, Array, Dictionary
+folder = sys.argv[1]
+def at(name): return folder + '/' + name
+def run(*command): subprocess.run(command, check=True, cwd=folder)
+def wrap(name, pictures): open(at(name), 'wb').write(img2pdf.convert([at(n) for n in pictures]))
+
+# Fax: black is 1 (MinIsWhite, ImageMagick's) and 0 (MinIsBlack, Pillow's 1-bit TIFF through tiffcp).
+Image.open(at('mono.png')).save(at('mono.tif'))
+run('tiffcp', '-c', 'g4', 'mono.tif', 'g4_black_is_0.tif')
+run('convert', 'mono.png', '-compress', 'Group4', 'g4_black_is_1.tif')
+run('tiffcp', '-c', 'g3:1d', 'mono.tif', 'g3_1d.tif')
+run('tiffcp', '-c', 'g3:2d:fill', 'mono.tif', 'g3_2d.tif')
+wrap('fax.pdf', ['g4_black_is_0.tif', 'g4_black_is_1.tif', 'g4_black_is_1.tif', 'g4_black_is_1.tif', 'g4_black_is_1.tif'])
+pdf = pikepdf.open(at('fax.pdf'))
+def strip(name):
+    tiff = Image.open(at(name))
+    offset, count = tiff.tag_v2[TiffImagePlugin.STRIPOFFSETS][0], tiff.tag_v2[TiffImagePlugin.STRIPBYTECOUNTS][0]
+    return open(at(name), 'rb').read()[offset:offset + count]
+for page, name, k, aligned in [(pdf.pages[2], 'g3_1d.tif', 0, False), (pdf.pages[3], 'g3_2d.tif', 1, True)]:
+    picture = page.Resources.XObject.Im0
+    picture.write(strip(name), filter=Name.CCITTFaxDecode,
+                  decode_parms=Dictionary(K=k, Columns=64, Rows=40, EndOfLine=True, EncodedByteAlign=aligned,
+                                              BlackIs1=True))  # tiffcp kept Pillow's MinIsBlack
+pdf.pages[4].Resources.XObject.Im0.Decode = Array([1, 0])
+pdf.save(at('fax_kinds.pdf'))
+
+# Palettes of 2, 4 and 8 bits; grey of 2 and 4 bits; 16-bit RGB and grey.
+page = Image.open(at('rgb.png'))
+page.quantize(4).save(at('palette2.png'), bits=2)
+page.quantize(16).save(at('palette4.png'), bits=4)
+page.quantize(200).save(at('palette8.png'))
+run('convert', 'grey.png', '-depth', '2', 'grey2.png')
+run('convert', 'grey.png', '-depth', '4', 'grey4.png')
+run('convert', 'rgb.png', '-depth', '16', 'rgb16.png')
+run('convert', 'grey.png', '-depth', '16', 'grey16.png')
+samples = ['palette2.png', 'palette4.png', 'palette8.png', 'grey2.png', 'grey4.png', 'rgb16.png', 'grey16.png']
+wrap('samples.pdf', samples)
+
+# CMYK: a JPEG as ImageMagick writes it (Adobe's, inverted), and Flate
+# samples, as DeviceCMYK and as ICCBased of 4 components.
+run('convert', 'rgb.png', '-colorspace', 'CMYK', 'cmyk.jpg')
+run('convert', 'rgb.png', '-colorspace', 'CMYK', '-compress', 'Zip', 'cmyk.tif')
+wrap('cmyk.pdf', ['cmyk.jpg', 'cmyk.tif', 'cmyk.tif', 'cmyk.jpg'])
+pdf = pikepdf.open(at('cmyk.pdf'))
+profile = pdf.make_stream(b'not read: the component count is', N=4)
+pdf.pages[2].Resources.XObject.Im0.ColorSpace = Array([Name.ICCBased, profile])
+del pdf.pages[3].Resources.XObject.Im0.Decode  # the JPEG's samples taken as they are
+pdf.save(at('cmyk_kinds.pdf'))
+)PY";
+
 // A white page of 64 x 40 with black 10 x 10 squares, a grey band and a
 // colour band, so that a page read shows channels, rows and columns apart.
 QImage DrawPage() {
@@ -144,6 +201,9 @@ private slots:
         // Debian's Python, which img2pdf and pikepdf are packaged for.
         QProcess python;
         python.start("/usr/bin/python3", {"-c", kMakePdfs, dir_.path()});
+        QVERIFY(python.waitForFinished(120000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        python.start("/usr/bin/python3", {"-c", kMakeKindsPdfs, dir_.path()});
         QVERIFY(python.waitForFinished(120000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     }
@@ -201,6 +261,57 @@ private slots:
         QCOMPARE(Page(At("mono_kinds.pdf"), 3), Inverted(mono));
     }
 
+    // Fax pages, decoded by libtiff's fax decoder, read exactly as the TIFF
+    // page they came from: G4 whose black is 0 and whose black is 1
+    // (/BlackIs1), G3 of one and two dimensions (byte-aligned rows), and
+    // /Decode [1 0].
+    void faxPagesAreTheirTiffs_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("tiff");
+        QTest::addColumn<bool>("inverted");
+        QTest::newRow("G4, black 0") << 1 << "g4_black_is_0.tif" << false;
+        QTest::newRow("G4, /BlackIs1") << 2 << "g4_black_is_1.tif" << false;
+        QTest::newRow("G3 1-D") << 3 << "g3_1d.tif" << false;
+        QTest::newRow("G3 2-D, byte-aligned") << 4 << "g3_2d.tif" << false;
+        QTest::newRow("G4, /Decode [1 0]") << 5 << "g4_black_is_1.tif" << true;
+    }
+    void faxPagesAreTheirTiffs() {
+        QFETCH(int, page);
+        QFETCH(QString, tiff);
+        QFETCH(bool, inverted);
+        const QImage source = Picture(tiff);
+        QCOMPARE(source, Picture("mono.tif"));  // the tools kept the page
+        QCOMPARE(Page(At("fax_kinds.pdf"), page), inverted ? Inverted(source) : source);
+        QCOMPARE(Page(At("fax.pdf"), 1), Page(At("fax.pdf"), 2));
+    }
+
+    // Palettes, grey of fewer bits, 16-bit samples and CMYK read as the
+    // files they came from, which the program reads itself.
+    void colourKindsAreTheirPictures_data() {
+        QTest::addColumn<QString>("pdf");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("source");
+        const char* samples[] = {"palette2.png", "palette4.png", "palette8.png", "grey2.png", "grey4.png", "rgb16.png", "grey16.png"};
+        for (int k = 0; k < 7; ++k) QTest::newRow(samples[k]) << "samples.pdf" << k + 1 << samples[k];
+        QTest::newRow("CMYK JPEG, Adobe's inverted") << "cmyk_kinds.pdf" << 1 << "cmyk.jpg";
+        QTest::newRow("CMYK Flate") << "cmyk_kinds.pdf" << 2 << "cmyk.tif";
+        QTest::newRow("ICCBased of 4, Flate") << "cmyk_kinds.pdf" << 3 << "cmyk.tif";
+    }
+    void colourKindsAreTheirPictures() {
+        QFETCH(QString, pdf);
+        QFETCH(int, page);
+        QFETCH(QString, source);
+        QCOMPARE(Page(At(pdf), page), Picture(source));
+    }
+
+    // A CMYK JPEG whose /Decode does not say it is inverted is read as its
+    // samples are stored, as PDF says: Adobe's white (every sample 255)
+    // reads as full ink, black.
+    void aCmykJpegWithoutDecodeIsReadAsStored() {
+        QCOMPARE(Page(At("cmyk_kinds.pdf"), 1).pixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(Page(At("cmyk_kinds.pdf"), 4).pixel(0, 0), qRgb(0, 0, 0));
+    }
+
     void pagesNotOneScannedPictureAreRefused_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("reason");
@@ -210,7 +321,7 @@ private slots:
         QTest::newRow("a drawing") << 5 << "page 5: the page is not one scanned picture: it has drawings";
         QTest::newRow("a small picture") << 6 << "page 6: the page is not one scanned picture: its picture does not cover the page";
         QTest::newRow("mirrored") << 7 << "page 7: the page's picture is turned or mirrored on the page, which is not read yet";
-        QTest::newRow("CCITT") << 8 << "page 8: CCITT-compressed page pictures are not read yet";
+        QTest::newRow("CCITT in colours") << 8 << "page 8: the page's picture is CCITT-compressed in colours, which is not read";
         QTest::newRow("JBIG2") << 9 << "page 9: JBIG2-compressed page pictures are not read";
         QTest::newRow("JPEG 2000") << 10 << "page 10: JPEG 2000 page pictures are not read";
         QTest::newRow("transparency") << 11 << "page 11: the page's picture has transparency, which is not read yet";
