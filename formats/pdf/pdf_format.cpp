@@ -11,9 +11,10 @@ namespace {
 
 TPixelSurface DecodePdf(TByteSource& source, const TDecodeLimits& limits) {
     TPdfPageWalk walk(source);
-    if (!walk.Next()) Fail("the PDF file has no pages");
+    const std::optional<TPdfPage> first = walk.Next();
+    if (!first) Fail("the PDF file has no pages");
     try {
-        return DecodePdfPage(source, 1, limits);
+        return DecodePdfPage(source, *first, limits);
     } catch (const TPageError& e) {
         Fail(e.Reason());  // as a picture: its reason, as a file of one page gives it
     }

@@ -59,7 +59,7 @@ draw(pdf.pages[2], whole + ' BT /F1 12 Tf 5 5 Td (scanned) Tj ET')
 draw(pdf.pages[3], '')
 draw(pdf.pages[4], whole + ' 0 0 10 10 re f')
 draw(pdf.pages[5], f'q {w / 2} 0 0 {h / 2} 0 0 cm /Im0 Do Q')
-draw(pdf.pages[6], f'q -{w} 0 0 {h} {w} 0 cm /Im0 Do Q')
+draw(pdf.pages[6], f'q {w} 0 {w / 2} {h} 0 0 cm /Im0 Do Q')
 for page, compression in zip(pdf.pages[7:10], ['CCITTFaxDecode', 'JBIG2Decode', 'JPXDecode']):
     page.Resources.XObject.Im0.write(b'\0' * 16, filter=Name(f'/{compression}'))
 pdf.pages[10].Resources.XObject.Im0.SMask = pdf.pages[0].Resources.XObject.Im0
@@ -149,6 +149,56 @@ del pdf.pages[3].Resources.XObject.Im0.Decode  # the JPEG's samples taken as the
 pdf.save(at('cmyk_kinds.pdf'))
 )PY";
 
+// Placements of a picture on its page, each [a b c d] of its matrix as signs
+// (the picture's width and height in points put in) and the page's /Rotate.
+constexpr int kPlacements[][5] = {{1, 0, 0, 1, 0},  {-1, 0, 0, 1, 0}, {-1, 0, 0, -1, 0}, {1, 0, 0, -1, 0},
+                                  {0, 1, -1, 0, 0}, {0, -1, 1, 0, 0}, {0, -1, -1, 0, 0}, {0, 1, 1, 0, 0},
+                                  {0, 1, -1, 0, 90}, {-1, 0, 0, 1, 270}, {0, -1, 1, 0, 180}};
+
+// Makes the test's PDFs of pictures placed on their page by their own
+// matrix (given as the test's table), and of pages made of bands of one scan.
+constexpr const char* kMakePlacedPdfs = R"PY(
+import sys, json, zlib, img2pdf, pikepdf
+from PIL import Image
+from pikepdf import Name, Array, Dictionary
+folder = sys.argv[1]
+def at(name): return folder + '/' + name
+placements = json.loads(sys.argv[2])
+open(at('placed.pdf'), 'wb').write(img2pdf.convert([at('rgb.png')] * len(placements)))
+pdf = pikepdf.open(at('placed.pdf'))
+w, h = [float(pdf.pages[0].MediaBox[i]) for i in (2, 3)]
+for page, (a, b, c, d, turn) in zip(pdf.pages, placements):
+    m = [a * w, b * w, c * h, d * h]
+    e, f = -min(0, m[0]) - min(0, m[2]), -min(0, m[1]) - min(0, m[3])
+    page.MediaBox = Array([0, 0, abs(m[0]) + abs(m[2]), abs(m[1]) + abs(m[3])])
+    page.Contents = pdf.make_stream(('q %f %f %f %f %f %f cm /Im0 Do Q' % (*m, e, f)).encode())
+    if turn: page.Rotate = turn
+pdf.save(at('placed_kinds.pdf'))
+
+# Bands of 10, 10 and 20 rows of rgb.png, drawn bottom first, a point a pixel.
+scan = Image.open(at('rgb.png')).convert('RGB')
+def band(top, rows, mode='RGB', width=64):
+    part = scan.crop((0, top, width, top + rows)).convert(mode)
+    return pdf.make_stream(zlib.compress(part.tobytes()), Type=Name.XObject, Subtype=Name.Image, Width=width,
+                           Height=rows, BitsPerComponent=8, Filter=Name.FlateDecode,
+                           ColorSpace=Name.DeviceRGB if mode == 'RGB' else Name.DeviceGray)
+pdf = pikepdf.new()
+def page(bands, gap=0):
+    content = ''
+    for name, top, rows, _ in reversed(bands):
+        bottom = 40 - top - rows - (gap if name == '/B1' else 0)
+        content += 'q 64 0 0 %d 0 %d cm %s Do Q ' % (rows, bottom, name)
+    pdf.add_blank_page(page_size=(64, 40))
+    pdf.pages[-1].Resources = Dictionary(XObject=Dictionary({name: picture for name, _, _, picture in bands}))
+    pdf.pages[-1].Contents = pdf.make_stream(content.encode())
+tops = [(0, 10), (10, 10), (20, 20)]
+page([('/B%d' % i, t, r, band(t, r)) for i, (t, r) in enumerate(tops)])
+page([('/B%d' % i, t, r, band(t, r)) for i, (t, r) in enumerate(tops)], gap=5)
+page([('/B%d' % i, t, r, band(t, r, width=32 if i == 1 else 64)) for i, (t, r) in enumerate(tops)])
+page([('/B%d' % i, t, r, band(t, r, mode='L' if i == 2 else 'RGB')) for i, (t, r) in enumerate(tops)])
+pdf.save(at('bands.pdf'))
+)PY";
+
 // A white page of 64 x 40 with black 10 x 10 squares, a grey band and a
 // colour band, so that a page read shows channels, rows and columns apart.
 QImage DrawPage() {
@@ -177,9 +227,15 @@ QImage Inverted(QImage image) {
     return image;
 }
 
-QImage Page(const QString& pdf, int page, bool ofSeveral = true) {
-    return AsImage(ReadPage(pdf, {.number = page, .ofSeveral = ofSeveral, .ofDocument = true, .where = static_cast<quint64>(page)}));
+// Page number of pdf, found as a walk finds it.
+TPageOfFile Find(const QString& pdf, int number) {
+    TPicturePageWalk walk(pdf);
+    while (const std::optional<TPageOfFile> page = walk.Next())
+        if (page->number == number) return *page;
+    throw TUserError("no such page");
 }
+
+QImage Page(const QString& pdf, int page) { return AsImage(ReadPage(pdf, Find(pdf, page))); }
 
 }  // namespace
 
@@ -201,6 +257,11 @@ private slots:
         // Debian's Python, which img2pdf and pikepdf are packaged for.
         QProcess python;
         python.start("/usr/bin/python3", {"-c", kMakePdfs, dir_.path()});
+        QVERIFY(python.waitForFinished(120000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QStringList placements;
+        for (const auto& p : kPlacements) placements << QString("[%1,%2,%3,%4,%5]").arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]).arg(p[4]);
+        python.start("/usr/bin/python3", {"-c", kMakePlacedPdfs, dir_.path(), "[" + placements.join(',') + "]"});
         QVERIFY(python.waitForFinished(120000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         python.start("/usr/bin/python3", {"-c", kMakeKindsPdfs, dir_.path()});
@@ -245,10 +306,38 @@ private slots:
         QCOMPARE(Page(At("turned.pdf"), page), Picture("rgb.png").transformed(QTransform().rotate(degrees)));
     }
 
+    // A picture placed by its own matrix in quarter turns, mirrored or not,
+    // and the page's /Rotate after it, stands as a viewer shows the page:
+    // each pixel where the matrix, the page's y upwards and the screen's
+    // downwards, puts it.
+    void picturesStandAsTheirMatrixPlacesThem_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QTransform>("shown");
+        int page = 0;
+        for (const auto& [a, b, c, d, turn] : kPlacements)
+            QTest::addRow("[%d %d %d %d], /Rotate %d", a, b, c, d, turn)
+                << ++page << QTransform(a, -b, -c, d, 0, 0) * QTransform().rotate(turn);
+    }
+    void picturesStandAsTheirMatrixPlacesThem() {
+        QFETCH(int, page);
+        QFETCH(QTransform, shown);
+        QCOMPARE(Page(At("placed_kinds.pdf"), page), Picture("rgb.png").transformed(shown).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A page of bands of one scan (drawn in any order) is the scan; bands
+    // that do not stack exactly, of other widths or colour spaces, are not.
+    void bandsOfOneScanAreOnePage() {
+        const QString pdf = At("bands.pdf");
+        QCOMPARE(Page(pdf, 1), Picture("rgb.png"));
+        for (int page : {2, 3, 4})
+            QCOMPARE(Reason([&] { Page(pdf, page); }),
+                     QString("page %1: the page is not one scanned picture: it has several pictures that are not bands of one scan").arg(page));
+    }
+
     // A JPEG's EXIF orientation is the page's to apply, not the JPEG's:
     // the page turns once, as the JPEG file alone does.
     void aJpegPageTurnsOnce() {
-        const QImage page = Page(At("exif.pdf"), 1, false);
+        const QImage page = Page(At("exif.pdf"), 1);
         QCOMPARE(page.size(), QSize(40, 64));
         QCOMPARE(page, Picture("exif.jpg"));
     }
@@ -315,12 +404,12 @@ private slots:
     void pagesNotOneScannedPictureAreRefused_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("two pictures") << 2 << "page 2: the page is not one scanned picture: it has several pictures";
+        QTest::newRow("two pictures") << 2 << "page 2: the page is not one scanned picture: it has several pictures that are not bands of one scan";
         QTest::newRow("text") << 3 << "page 3: the page is not one scanned picture: it has text";
         QTest::newRow("nothing") << 4 << "page 4: the page is not one scanned picture: it has no picture";
         QTest::newRow("a drawing") << 5 << "page 5: the page is not one scanned picture: it has drawings";
         QTest::newRow("a small picture") << 6 << "page 6: the page is not one scanned picture: its picture does not cover the page";
-        QTest::newRow("mirrored") << 7 << "page 7: the page's picture is turned or mirrored on the page, which is not read yet";
+        QTest::newRow("slanted") << 7 << "page 7: the page's picture is turned on the page by other than quarter turns, which is not read";
         QTest::newRow("CCITT in colours") << 8 << "page 8: the page's picture is CCITT-compressed in colours, which is not read";
         QTest::newRow("JBIG2") << 9 << "page 9: JBIG2-compressed page pictures are not read";
         QTest::newRow("JPEG 2000") << 10 << "page 10: JPEG 2000 page pictures are not read";
@@ -356,8 +445,16 @@ private slots:
         QCOMPARE(Reason([&] { Page(At("damaged.pdf"), page); }), reason);
         QCOMPARE(Page(At("damaged.pdf"), 1), Picture("rgb.png"));
     }
+    // The walk hands out the pages before the loop, then says so, and ends.
     void aPageTreeThatLoopsIsRefused() {
-        QCOMPARE(Reason([&] { TPicturePageWalk walk(At("looping.pdf")); }), "its pages loop");
+        TPicturePageWalk walk(At("looping.pdf"));
+        int pages = 0;
+        QCOMPARE(Reason([&] {
+                     while (walk.Next()) ++pages;
+                 }),
+                 "its pages loop");
+        QCOMPARE(pages, 11);
+        QVERIFY(!walk.Next());
     }
 
     void encryptedPdfs() {
