@@ -17,6 +17,7 @@
 #include "core/picture/user_error.h"
 #include "files/picture_file.h"
 #include "files/picture_pages.h"
+#include "formats/pdf/pdf_pages.h"
 #include "tests/support/reason.h"
 
 namespace {
@@ -197,6 +198,28 @@ page([('/B%d' % i, t, r, band(t, r)) for i, (t, r) in enumerate(tops)], gap=5)
 page([('/B%d' % i, t, r, band(t, r, width=32 if i == 1 else 64)) for i, (t, r) in enumerate(tops)])
 page([('/B%d' % i, t, r, band(t, r, mode='L' if i == 2 else 'RGB')) for i, (t, r) in enumerate(tops)])
 pdf.save(at('bands.pdf'))
+)PY";
+
+// Makes a PDF of 100,000 pages of 8 x 8 pixels, each row half white, half
+// black, in a tree of 100 nodes of 1,000 pages, its objects in object streams.
+constexpr const char* kMakeManyPages = R"PY(
+import sys, zlib, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+picture = pdf.make_stream(zlib.compress(bytes([0xF0] * 8)), Type=Name.XObject, Subtype=Name.Image, Width=8, Height=8,
+                          BitsPerComponent=1, ColorSpace=Name.DeviceGray, Filter=Name.FlateDecode)
+content = pdf.make_stream(b'q 8 0 0 8 0 0 cm /Im0 Do Q')
+resources = pdf.make_indirect(Dictionary(XObject=Dictionary(Im0=picture)))
+root = pdf.Root.Pages
+nodes = []
+for n in range(100):
+    node = pdf.make_indirect(Dictionary(Type=Name.Pages, Parent=root, Count=1000))
+    node.Kids = Array([pdf.make_indirect(Dictionary(Type=Name.Page, Parent=node, MediaBox=Array([0, 0, 8, 8]),
+                                                    Resources=resources, Contents=content)) for _ in range(1000)])
+    nodes.append(node)
+root.Kids = Array(nodes)
+root.Count = 100000
+pdf.save(sys.argv[1], object_stream_mode=pikepdf.ObjectStreamMode.generate)
 )PY";
 
 // A white page of 64 x 40 with black 10 x 10 squares, a grey band and a
@@ -455,6 +478,36 @@ private slots:
                  "its pages loop");
         QCOMPARE(pages, 11);
         QVERIFY(!walk.Next());
+    }
+
+    // 100,000 pages are walked once, a node at a time, and a page is read
+    // where the walk found it: reading one reads its own node and its
+    // parents', never the tree again.
+    void aHundredThousandPagesAreWalkedOnce() {
+        const QString pdf = At("many.pdf");
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", kMakeManyPages, pdf});
+        QVERIFY(python.waitForFinished(-1));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QImage half(8, 8, QImage::Format_RGB32);
+        half.fill(Qt::white);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 4; x < 8; ++x) half.setPixel(x, y, qRgb(0, 0, 0));
+
+        const std::uint64_t before = PdfPageTreeNodesRead();
+        TPicturePageWalk walk(pdf);
+        QList<TPageOfFile> kept;
+        int pages = 0;
+        while (const std::optional<TPageOfFile> page = walk.Next()) {
+            ++pages;
+            if (page->number == 1 || page->number == 50'000 || page->number == 100'000) kept << *page;
+        }
+        QCOMPARE(pages, 100'000);
+        const std::uint64_t walked = PdfPageTreeNodesRead() - before;
+        QVERIFY2(walked <= 100'000 + 100 + 1, qPrintable(QString::number(walked)));  // each page, node and the root once
+        for (const TPageOfFile& page : kept) QCOMPARE(AsImage(ReadPage(pdf, page)), half);
+        const std::uint64_t read = PdfPageTreeNodesRead() - before - walked;
+        QVERIFY2(read <= 3 * 3, qPrintable(QString::number(read)));  // a page, its node, the root
     }
 
     void encryptedPdfs() {
