@@ -141,7 +141,7 @@ TPixelSurface DecodeCcittPicture(QPDFObjectHandle picture, int width, int height
     };
     if (coding.compression == COMPRESSION_CCITTFAX3) entries.push_back({TIFFTAG_GROUP3OPTIONS, TIFF_LONG, coding.t4Options});
     const std::uint64_t directory = tiff.Finish(entries);
-    TMemorySource source({tiff.Bytes().data(), tiff.Bytes().size()});
+    TMemorySource source(tiff.Bytes().data(), tiff.Bytes().size());
     TPixelSurface pixels(0, 0);
     try {
         pixels = DecodeTiffPage(source, TTiffPage{1, directory}, limits);

@@ -3,11 +3,13 @@
 // (pdf_pages.h).
 #include "formats/format_detail.h"
 #include "formats/page_error.h"
-#include "formats/pdf/pdf_document.h"
+#include "formats/pdf/pdf_header.h"
 #include "formats/pdf/pdf_pages.h"
 #include "formats/picture_formats.h"
 
 namespace {
+
+bool LooksLikePdf(std::span<const std::uint8_t> head) { return HasPdfHeader(head.data(), head.size()); }
 
 TPixelSurface DecodePdf(TByteSource& source, const TDecodeLimits& limits) {
     TPdfPageWalk walk(source);
@@ -22,4 +24,4 @@ TPixelSurface DecodePdf(TByteSource& source, const TDecodeLimits& limits) {
 
 }  // namespace
 
-extern const TPictureFormat kPdfFormat{"PDF", HasPdfHeader, DecodePdf, nullptr, "pdf", "application/pdf"};
+extern const TPictureFormat kPdfFormat{"PDF", LooksLikePdf, DecodePdf, nullptr, "pdf", "application/pdf"};

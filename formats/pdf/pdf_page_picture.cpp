@@ -87,7 +87,7 @@ public:
             inlinePicture = true;
         } else if (IsText(op)) {
             text = true;
-        } else if (!kStateOnly.contains(op)) {
+        } else if (kStateOnly.count(op) == 0) {
             drawing = true;
         }
     }
@@ -141,8 +141,8 @@ std::array<double, 4> ShownBox(QPDFPageObjectHelper& page) {
 std::array<double, 4> BoxOf(const TMatrix& m) {
     const double xs[] = {m[4], m[4] + m[0], m[4] + m[2], m[4] + m[0] + m[2]};
     const double ys[] = {m[5], m[5] + m[1], m[5] + m[3], m[5] + m[1] + m[3]};
-    return {*std::ranges::min_element(xs), *std::ranges::min_element(ys), *std::ranges::max_element(xs),
-            *std::ranges::max_element(ys)};
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
 }
 
 // True when a and b are the same edge, allowing a hundredth of side for an
@@ -183,7 +183,7 @@ std::vector<std::size_t> BandsTopFirst(const std::vector<TContentWalk::TDraw>& d
         if (OrientationOf(draws[i].ctm) != 1) return {};
         order[i] = i;
     }
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return draws[a].ctm[5] > draws[b].ctm[5]; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return draws[a].ctm[5] > draws[b].ctm[5]; });
     const TMatrix& top = draws[order.front()].ctm;
     const auto rows = [&](std::size_t i) { return pictures[i].getDict().getKey("/Height").getIntValue(); };
     const double pointsARow = top[3] / static_cast<double>(std::max<long long>(1, rows(order.front())));

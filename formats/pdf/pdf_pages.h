@@ -31,7 +31,7 @@ class TPdfDocument;
 struct TPdfPage {
     int number = 0;            // counted from 1, as viewers count
     std::uint64_t object = 0;  // its page object: number << 16 | generation
-    friend bool operator==(const TPdfPage&, const TPdfPage&) = default;
+    friend bool operator==(const TPdfPage& a, const TPdfPage& b) { return a.number == b.number && a.object == b.object; }
 };
 
 // The pages of the PDF in source, in order, found by walking its page tree

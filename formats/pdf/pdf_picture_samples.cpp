@@ -277,7 +277,7 @@ TPixelSurface DecodeJpegPicture(QPDFObjectHandle picture, int width, int height,
                                 const TDecodeLimits& limits) {
     if (!layout.palette.empty()) Fail("the page's picture is a JPEG with a palette, which is not read");
     const std::shared_ptr<Buffer> raw = picture.getRawStreamData();
-    TMemorySource source({raw->getBuffer(), raw->getSize()});
+    TMemorySource source(raw->getBuffer(), raw->getSize());
     const bool cmyk = layout.components == 4;
     TPixelSurface pixels = DecodeJpegAsStored(source, limits, cmyk && layout.invert);
     if (pixels.Width() != width || pixels.Height() != height)
