@@ -33,9 +33,9 @@ class TPdfWalk final : public TDocumentWalk {
 public:
     explicit TPdfWalk(TByteSource& source) : walk_(source) {}
     std::optional<TDocumentPage> Next() override {
-        const std::optional<int> page = walk_.Next();
+        const std::optional<TPdfPage> page = walk_.Next();
         if (!page) return std::nullopt;
-        return TDocumentPage{*page, static_cast<std::uint64_t>(*page)};
+        return TDocumentPage{page->number, page->object};
     }
 
 private:
@@ -45,7 +45,7 @@ private:
 std::unique_ptr<TDocumentWalk> WalkPdf(TByteSource& source) { return std::make_unique<TPdfWalk>(source); }
 
 TPixelSurface DecodePdf(TByteSource& source, const TDocumentPage& page, const TDecodeLimits& limits) {
-    return DecodePdfPage(source, page.number, limits);
+    return DecodePdfPage(source, TPdfPage{page.number, page.where}, limits);
 }
 #endif
 

@@ -12,15 +12,15 @@
 std::optional<std::size_t> TByteSource::ReadAt(std::uint64_t, void*, std::size_t) { return std::nullopt; }
 
 std::optional<std::size_t> TMemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t count = std::min(size, bytes_.size() - static_cast<std::size_t>(offset));
-    if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
+    if (offset >= size_) return 0;
+    const std::size_t count = std::min(size, size_ - static_cast<std::size_t>(offset));
+    if (count > 0) std::memcpy(buffer, bytes_ + offset, count);
     return count;
 }
 
 std::size_t TMemorySource::Read(void* buffer, std::size_t size) {
-    const std::size_t count = std::min(size, bytes_.size() - position_);
-    if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
+    const std::size_t count = std::min(size, size_ - position_);
+    if (count > 0) std::memcpy(buffer, bytes_ + position_, count);
     position_ += count;
     return count;
 }

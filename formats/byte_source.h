@@ -39,13 +39,17 @@ public:
 // Bytes in memory; they must outlive the source.
 class TMemorySource final : public TByteSource {
 public:
-    explicit TMemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+#if __cplusplus > 201703L  // the PDF reader's files, C++17 (formats/CMakeLists.txt), take the other
+    explicit TMemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes.data()), size_(bytes.size()) {}
+#endif
+    TMemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
     std::size_t Read(void* buffer, std::size_t size) override;
-    std::optional<std::uint64_t> Remaining() const override { return bytes_.size() - position_; }
+    std::optional<std::uint64_t> Remaining() const override { return size_ - position_; }
     std::optional<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
 private:
-    std::span<const std::uint8_t> bytes_;
+    const std::uint8_t* bytes_;
+    std::size_t size_;
     std::size_t position_ = 0;
 };
 

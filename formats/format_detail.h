@@ -34,5 +34,7 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
 
 // A JPEG's pixels as stored, its EXIF orientation not applied: a JPEG inside
 // a document (a PDF page's picture) is placed by the document, which viewers
-// follow, not by its EXIF (jpeg_format.cpp).
-TPixelSurface DecodeJpegAsStored(TByteSource& source, const TDecodeLimits& limits);
+// follow, not by its EXIF (jpeg_format.cpp). A CMYK JPEG's samples are
+// taken as Adobe writes them, inverted (as a JPEG file alone is read), unless
+// cmykInverted is false: a PDF says by its /Decode which they are.
+TPixelSurface DecodeJpegAsStored(TByteSource& source, const TDecodeLimits& limits, bool cmykInverted = true);

@@ -43,6 +43,7 @@ struct TJpegState {
     TByteSource* source = nullptr;
     std::vector<JOCTET> buffer = std::vector<JOCTET>(kBufferSize);
     std::vector<JSAMPLE> cmykRow;
+    bool cmykInverted = true;  // Adobe's CMYK, each sample 255 less the ink
 };
 
 TJpegState& StateOf(j_common_ptr cinfo) { return *static_cast<TJpegState*>(cinfo->client_data); }
@@ -181,6 +182,8 @@ bool Decompress(TJpegState& state, const TDecodeLimits& limits, TPixelSurface& p
         JSAMPROW row = cmyk ? state.cmykRow.data() : reinterpret_cast<JSAMPROW>(out);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) Stop(state, kEndsEarly);
         if (cmyk) {  // as Qt: Adobe's inverted CMYK, each channel times K
+            if (!state.cmykInverted)
+                for (JSAMPLE& sample : state.cmykRow) sample = static_cast<JSAMPLE>(255 - sample);
             const JSAMPLE* p = state.cmykRow.data();
             for (int x = 0; x < width; ++x, p += 4) {
                 const std::uint32_t k = p[3];
@@ -199,8 +202,9 @@ bool LooksLikeJpeg(std::span<const std::uint8_t> head) {
 }
 
 // The picture's pixels as stored, and its EXIF orientation.
-TPixelSurface DecodeJpegStored(TByteSource& source, const TDecodeLimits& limits, int& orientation) {
+TPixelSurface DecodeJpegStored(TByteSource& source, const TDecodeLimits& limits, int& orientation, bool cmykInverted = true) {
     auto state = std::make_unique<TJpegState>();
+    state->cmykInverted = cmykInverted;
     state->source = &source;
     jpeg_decompress_struct& cinfo = state->cinfo;
     cinfo.err = jpeg_std_error(&state->errors);
@@ -242,9 +246,9 @@ TPixelSurface DecodeJpeg(TByteSource& source, const TDecodeLimits& limits) {
 
 }  // namespace
 
-TPixelSurface DecodeJpegAsStored(TByteSource& source, const TDecodeLimits& limits) {
+TPixelSurface DecodeJpegAsStored(TByteSource& source, const TDecodeLimits& limits, bool cmykInverted) {
     int orientation = 1;
-    return DecodeJpegStored(source, limits, orientation);
+    return DecodeJpegStored(source, limits, orientation, cmykInverted);
 }
 
 extern const TPictureFormat kJpegFormat{"JPEG", LooksLikeJpeg, DecodeJpeg, nullptr, nullptr};

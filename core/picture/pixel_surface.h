@@ -22,7 +22,9 @@ struct TRect {
     int bottom = 0;
 
     bool Empty() const { return left >= right || top >= bottom; }
-    friend bool operator==(const TRect&, const TRect&) = default;
+    friend bool operator==(const TRect& a, const TRect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
 };
 
 // A read-only view of a picture's pixels: the buffer's address and the size,
@@ -107,7 +109,9 @@ public:
     // Paints the pixels of row y with colours, one per pixel, then sends the
     // change notice with the row. The top byte of each colour is dropped.
     // REQUIRES: 0 <= y < Height(), colours.size() == Width().
+#if __cplusplus > 201703L  // the PDF reader's files, C++17 (formats/CMakeLists.txt), do without it
     void SetRow(int y, std::span<const ColourValue> colours);
+#endif
 
     // Hands change the buffer, every row one after another (Width() x
     // Height() words), to rewrite in place, then sends the change notice

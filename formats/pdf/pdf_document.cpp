@@ -38,12 +38,6 @@ void WithReasons(int page, const std::function<void()>& work) {
 
 }  // namespace
 
-bool HasPdfHeader(std::span<const std::uint8_t> head) {
-    static constexpr std::uint8_t kHeader[] = {'%', 'P', 'D', 'F', '-'};
-    const std::span<const std::uint8_t> reach = head.first(std::min(head.size(), kPdfHeaderReach + sizeof kHeader - 1));
-    return !std::ranges::search(reach, kHeader).empty();
-}
-
 TPdfDocument::~TPdfDocument() = default;
 
 bool TPdfDocument::SourceFailed() const { return input_ && input_->Failure(); }
@@ -61,7 +55,7 @@ void TPdfDocument::Run(int page, const std::function<void()>& work) {
 TPdfDocument::TPdfDocument(TByteSource& source) {
     std::uint8_t head[kPdfHeaderReach + 4] = {};
     const std::optional<std::size_t> got = source.ReadAt(0, head, sizeof head);
-    if (!got || !HasPdfHeader({head, *got})) throw TUserError("not a PDF file");
+    if (!got || !HasPdfHeader(head, *got)) throw TUserError("not a PDF file");
     input_ = std::make_shared<TPdfInput>(source);
     pdf_.setSuppressWarnings(true);
     Run(0, [&] { pdf_.processInputSource(input_); });

@@ -8,16 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 
 #include "formats/byte_source.h"
 
-// How many of a file's first bytes may come before "%PDF-": as viewers
-// allow, junk before the header is taken.
-inline constexpr std::size_t kPdfHeaderReach = 1024;
-
-// True when "%PDF-" starts within the first kPdfHeaderReach bytes of head.
-bool HasPdfHeader(std::span<const std::uint8_t> head);
+#include "formats/pdf/pdf_header.h"
 
 class TPdfInput;
 

@@ -3,17 +3,20 @@
 // (pdf_pages.h).
 #include "formats/format_detail.h"
 #include "formats/page_error.h"
-#include "formats/pdf/pdf_document.h"
+#include "formats/pdf/pdf_header.h"
 #include "formats/pdf/pdf_pages.h"
 #include "formats/picture_formats.h"
 
 namespace {
 
+bool LooksLikePdf(std::span<const std::uint8_t> head) { return HasPdfHeader(head.data(), head.size()); }
+
 TPixelSurface DecodePdf(TByteSource& source, const TDecodeLimits& limits) {
     TPdfPageWalk walk(source);
-    if (!walk.Next()) Fail("the PDF file has no pages");
+    const std::optional<TPdfPage> first = walk.Next();
+    if (!first) Fail("the PDF file has no pages");
     try {
-        return DecodePdfPage(source, 1, limits);
+        return DecodePdfPage(source, *first, limits);
     } catch (const TPageError& e) {
         Fail(e.Reason());  // as a picture: its reason, as a file of one page gives it
     }
@@ -21,4 +24,4 @@ TPixelSurface DecodePdf(TByteSource& source, const TDecodeLimits& limits) {
 
 }  // namespace
 
-extern const TPictureFormat kPdfFormat{"PDF", HasPdfHeader, DecodePdf, nullptr, "pdf", "application/pdf"};
+extern const TPictureFormat kPdfFormat{"PDF", LooksLikePdf, DecodePdf, nullptr, "pdf", "application/pdf"};

@@ -28,7 +28,7 @@
 struct TTiffPage {
     int number = 0;              // counted from 1 among the pages, thumbnails skipped, as viewers count
     std::uint64_t directory = 0;  // the offset of its directory in the file
-    friend bool operator==(const TTiffPage&, const TTiffPage&) = default;
+    friend bool operator==(const TTiffPage& a, const TTiffPage& b) { return a.number == b.number && a.directory == b.directory; }
 };
 
 // Walks the chain of directories of the TIFF (classic or BigTIFF) in source,
