@@ -131,7 +131,7 @@ private slots:
         image.setPixelColor(5, 5, QColor(40, 40, 40));
         QVERIFY(image.save(dir_.filePath("scan.png")));
         const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--marked", "marked", "--black-below", QString::number(level), "scan.png"},
-                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false, .started = {}});
         QVERIFY2(run.status == 0, qPrintable(run.Story()));
         QCOMPARE(run.out, QByteArray("200,25\n"));
         const QImage marked(dir_.filePath("marked/scan.png"));
@@ -146,9 +146,9 @@ private slots:
         QFile sidecar(dir_.filePath("case/scan/page01.json"));  // sorts before page01.png
         QVERIFY(sidecar.open(QIODevice::WriteOnly) && sidecar.write("{\"dpi\": 300}\n") > 0);
         sidecar.close();
-        SavePicture(dir_.filePath("case/scan/page01.png"), 12, 8);
+        SavePicture(dir_.filePath("case/scan/page01.png"), {40, 30}, {{12, 8}});
         const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, {"--find", "--recursive", "--marked", "marked", "case/scan"},
-                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+                                           {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false, .started = {}});
         QVERIFY2(run.status == 0, qPrintable(run.Story()));
         QCOMPARE(run.out, QByteArray("case/scan/page01.png:12,8\n"));
         QVERIFY2(run.err.startsWith("blacksquares: case/scan/page01.json: passed over: ") && !run.err.contains("written as"), run.err);

@@ -73,13 +73,13 @@ private slots:
         // beside pages. damaged/ holds pictures of known formats that are
         // damaged: by their bytes (a PNG cut short) or by their name.
         QVERIFY(dir.mkpath("scan") && dir.mkpath("damaged"));
-        SavePicture(dir_.filePath("scan/p1.png"), 5, 6);
+        SavePicture(dir_.filePath("scan/p1.png"), {40, 30}, {{5, 6}});
         WriteFile(dir_.filePath("scan/notes.txt"), "Batch 7, scanned at 300 dpi\n");
         QByteArray thumbs(4096, '\0');
         thumbs.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));  // what a Thumbs.db starts with
         WriteFile(dir_.filePath("scan/Thumbs.db"), thumbs);
         WriteFile(dir_.filePath("scan/empty"), {});
-        SavePicture(dir_.filePath("damaged/cut.png"), 5, 6);
+        SavePicture(dir_.filePath("damaged/cut.png"), {40, 30}, {{5, 6}});
         QFile cut(dir_.filePath("damaged/cut.png"));
         QVERIFY(cut.resize(cut.size() / 2));
         WriteFile(dir_.filePath("damaged/hello.png"), "hello");
@@ -324,7 +324,7 @@ private slots:
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         QFETCH(int, status);
-        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, QStringList{"--find"} + arguments, {.folder = dir_.path(), .input = input, .setUp = {}, .display = false});
+        const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, QStringList{"--find"} + arguments, {.folder = dir_.path(), .input = input, .setUp = {}, .display = false, .started = {}});
         QVERIFY2(run.ended, qPrintable(run.Story()));
         QCOMPARE(run.out, out);
         QString shown = QString::fromUtf8(run.err);
@@ -370,7 +370,7 @@ private slots:
         QFETCH(QString, err);
         QFETCH(int, status);
         const TProgramRun run =
-            RunProgram(BLACKSQUARES_PROGRAM, QStringList{"--find"} + arguments, {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false});
+            RunProgram(BLACKSQUARES_PROGRAM, QStringList{"--find"} + arguments, {.folder = dir_.path(), .input = {}, .setUp = {}, .display = false, .started = {}});
         QVERIFY2(run.ended, qPrintable(run.Story()));
         QCOMPARE(run.out, out);
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(err)).match(QString::fromUtf8(run.err)).hasMatch(), run.err);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/picture/black_below.h"
 #include "files/picture_file.h"
 #include "files/picture_input.h"
 #include "files/picture_pages.h"
