@@ -18,15 +18,15 @@ int CheckedSide(int side) {
     return std::max(side, 0);
 }
 
-// Buffers from this size on are mapped on their own, every page written
-// in one call as they are mapped. The first write of each of a 100-megapixel
-// picture's pages costs the system a fault; mapping them in one call took
-// half to two thirds of that (MAP_POPULATE; MADV_POPULATE_WRITE a little
-// more), and a buffer written again (TPictureBufferReuse) costs neither. Smaller ones come from
-// the heap. No huge pages are asked for: they save faults, but where the
-// system compacts memory for them at the first touch (its default for
-// memory that asks), opening a 100-megapixel picture took from 0.26 s to
-// 1.3 s instead of a steady 0.33 s.
+// Buffers from this size on are mapped on their own, their pages faulted
+// in as rows are written. Mapping every page in one call (MAP_POPULATE)
+// took half to two thirds of the faults' time, but it makes a file of a few
+// bytes that claims a huge picture cost the whole picture's memory at once;
+// a buffer written again (TPictureBufferReuse) costs neither. Smaller ones
+// come from the heap. No huge pages are asked for: they save faults, but
+// where the system compacts memory for them at the first touch (its default
+// for memory that asks), opening a 100-megapixel picture took from 0.26 s
+// to 1.3 s instead of a steady 0.33 s.
 constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
 
 thread_local TPictureBufferReuse* tReuse = nullptr;
@@ -53,7 +53,7 @@ std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes) {
         ReleaseWords(words, kept);
     }
     if (bytes >= kMappedFrom) {
-        void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (words == MAP_FAILED) throw std::bad_alloc();
         return static_cast<std::uint32_t*>(words);
     }

@@ -140,11 +140,16 @@ TEST(PictureDecoders, AFileCutAnywhereIsRefusedOrTheSamePicture) {
         }
         // Only closing marks may go missing: a PNG's last chunk, a GIF's last
         // byte; a PDF's cross-reference table and trailer, after its last
-        // object, which qpdf rebuilds from the objects.
+        // object, which qpdf rebuilds from the objects, and a last object
+        // that only dates the document, which no page needs.
         std::size_t closing = 12;
         if (std::string_view(format->name) == "PDF") {
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            closing += bytes.size() - text.rfind("endobj");
+            std::size_t tail = text.rfind("endobj");
+            const std::size_t before = text.rfind("endobj", tail - 1);
+            const std::string_view last = text.substr(before, tail - before);
+            if (last.find("/CreationDate") != last.npos || last.find("/ModDate") != last.npos) tail = before;
+            closing += bytes.size() - tail;
         }
         EXPECT_GE(refused + closing, bytes.size());
     }
