@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 #include <zlib.h>
 
 #include "core/picture/pixel_surface.h"
@@ -25,6 +24,7 @@
 #include "formats/picture_formats.h"
 #include "formats/png/png_two_readers.h"
 #include "tests/support/png_chunks.h"
+#include "tests/support/simd_targets.h"
 
 namespace {
 
@@ -292,12 +292,7 @@ void ExpectEveryFilterAtEveryPixelSizeAsLibspng() {
 // SIMD versions were compiled for. 37 columns: no pixel size divides a row
 // into whole words.
 TEST(PngColours, EveryFilterAtEveryPixelSizeGivesLibspngsPicture) {
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        SCOPED_TRACE(hwy::TargetName(target));
-        ExpectEveryFilterAtEveryPixelSizeAsLibspng();
-    }
-    hwy::SetSupportedTargetsForTest(0);
+    ForEachSimdTarget(ExpectEveryFilterAtEveryPixelSizeAsLibspng);
 }
 
 // Rows of more than the decoder's piece of 64 KiB at every pixel size

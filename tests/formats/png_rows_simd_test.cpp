@@ -5,67 +5,22 @@
 // tail of a vector of up to 64 bytes), at odd addresses, rows that end
 // where an unreadable page begins, and rows undone from a pixel on.
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include "formats/png/png_filters.h"
 #include "formats/png/png_row_colours.h"
+#include "tests/support/simd_targets.h"
 
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
-
-// Bytes that end where an unreadable page begins: a step that reads one
-// byte past its row crashes here, with or without a sanitizer. Not
-// copyable: it owns the mapping.
-class TGuardedBytes {
-public:
-    explicit TGuardedBytes(std::size_t count) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t bytes = (count + page - 1) / page * page;
-        size_ = bytes + page;
-        void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw std::bad_alloc();
-        base_ = static_cast<std::uint8_t*>(base);
-        mprotect(base_ + bytes, page, PROT_NONE);
-        bytes_ = base_ + bytes - count;
-    }
-    ~TGuardedBytes() { munmap(base_, size_); }
-    TGuardedBytes(const TGuardedBytes&) = delete;
-    TGuardedBytes& operator=(const TGuardedBytes&) = delete;
-
-    std::uint8_t* Bytes() { return bytes_; }
-
-private:
-    std::uint8_t* base_ = nullptr;
-    std::size_t size_ = 0;
-    std::uint8_t* bytes_ = nullptr;
-};
-
-// Runs check once for each instruction set Highway compiled that this
-// processor runs, that one chosen, and then lets the processor's best be
-// chosen again.
-template <class TCheck>
-void ForEachTarget(TCheck check) {
-    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-    ASSERT_FALSE(targets.empty());
-    for (const std::int64_t target : targets) {
-        hwy::SetSupportedTargetsForTest(target);
-        SCOPED_TRACE(hwy::TargetName(target));
-        check();
-    }
-    hwy::SetSupportedTargetsForTest(0);
-}
 
 // How a row's alpha samples are: most rows are wholly opaque, and the
 // SIMD versions lay alpha over white only in blocks that are not.
@@ -92,7 +47,7 @@ TBytes RandomSamples(std::mt19937& random, int width, int channels, int depth, T
 TEST(PngRowsSimd, SamplesToWordsMatchThePortableCode) {
     std::mt19937 random(64);
     constexpr std::uint32_t kCanary = 0x5A5A5A5Au;
-    ForEachTarget([&] {
+    ForEachSimdTarget([&] {
         for (const int channels : {1, 2, 3, 4})
             for (const int depth : {8, 16})
                 for (const TAlpha alpha : {TAlpha::kRandom, TAlpha::kOpaque, TAlpha::kOneLaneNot, TAlpha::kNearlyOpaque})
@@ -102,14 +57,14 @@ TEST(PngRowsSimd, SamplesToWordsMatchThePortableCode) {
                                                             << ", " << width << " pixels, row " << sourceShift << " bytes before a page's end");
                             const TBytes samples = RandomSamples(random, width, channels, depth, alpha);
                             TGuardedBytes source(samples.size() + sourceShift);
-                            std::memcpy(source.Bytes(), samples.data(), samples.size());
+                            std::memcpy(source.Data(), samples.data(), samples.size());
                             // Words 1 to 3 past an address of 64: never a vector's alignment.
                             const std::size_t wordShift = 1 + static_cast<std::size_t>(width) % 3;
                             std::vector<std::uint32_t> expected(static_cast<std::size_t>(width));
                             alignas(64) std::uint32_t words[4 + 64 + 4];
                             std::fill(std::begin(words), std::end(words), kCanary);
                             PngRowToWordsPortable(samples.data(), expected.data(), width, channels, depth);
-                            PngRowToWords(source.Bytes(), words + wordShift, width, channels, depth);
+                            PngRowToWords(source.Data(), words + wordShift, width, channels, depth);
                             for (int x = 0; x < width; ++x) ASSERT_EQ(words[wordShift + x], expected[x]) << "pixel " << x;
                             for (std::size_t i = 0; i < wordShift; ++i) ASSERT_EQ(words[i], kCanary) << "a word before the row written";
                             ASSERT_EQ(words[wordShift + width], kCanary) << "a word past the row written";
@@ -120,7 +75,7 @@ TEST(PngRowsSimd, SamplesToWordsMatchThePortableCode) {
 TEST(PngRowsSimd, FiltersMatchThePortableCode) {
     std::mt19937 random(8);
     constexpr std::uint8_t kCanary = 0xA5;
-    ForEachTarget([&] {
+    ForEachSimdTarget([&] {
         for (const std::uint8_t filter : {1, 2, 3, 4})
             for (const int bpp : {1, 2, 3, 4, 6, 8})
                 for (int width = 1; width <= 64; ++width)
@@ -160,19 +115,19 @@ TEST(PngRowsSimd, FiltersMatchThePortableCode) {
 // Where the row's end is the end of what can be read, slack and all.
 TEST(PngRowsSimd, FiltersReadNoFurtherThanTheSlack) {
     std::mt19937 random(9);
-    ForEachTarget([&] {
+    ForEachSimdTarget([&] {
         for (const std::uint8_t filter : {1, 2, 3, 4})
             for (const int bpp : {1, 2, 3, 4, 6, 8})
                 for (int width = 1; width <= 64; ++width) {
                     SCOPED_TRACE(testing::Message() << "filter " << int(filter) << ", " << bpp << " bytes a pixel, " << width << " pixels");
                     const std::size_t length = static_cast<std::size_t>(width * bpp);
                     TGuardedBytes row(length + kPngRowSlack), prior(length + kPngRowSlack);
-                    for (std::size_t i = 0; i < length; ++i) row.Bytes()[i] = static_cast<std::uint8_t>(random());
-                    for (std::size_t i = 0; i < length; ++i) prior.Bytes()[i] = static_cast<std::uint8_t>(random());
-                    TBytes expected(row.Bytes(), row.Bytes() + length + kPngRowSlack);
-                    ASSERT_TRUE(UnfilterPngRowPortable(filter, expected.data(), prior.Bytes(), length, bpp));
-                    ASSERT_TRUE(UnfilterPngRow(filter, row.Bytes(), prior.Bytes(), length, bpp));
-                    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), row.Bytes()));
+                    for (std::size_t i = 0; i < length; ++i) row.Data()[i] = static_cast<std::uint8_t>(random());
+                    for (std::size_t i = 0; i < length; ++i) prior.Data()[i] = static_cast<std::uint8_t>(random());
+                    TBytes expected(row.Data(), row.Data() + length + kPngRowSlack);
+                    ASSERT_TRUE(UnfilterPngRowPortable(filter, expected.data(), prior.Data(), length, bpp));
+                    ASSERT_TRUE(UnfilterPngRow(filter, row.Data(), prior.Data(), length, bpp));
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), row.Data()));
                 }
     });
 }

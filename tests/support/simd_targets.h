@@ -13,13 +13,16 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
 // Runs test once under each target, the target's name in every failure.
 inline void ForEachSimdTarget(const std::function<void()>& test) {
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    EXPECT_FALSE(targets.empty());
+    for (const std::int64_t target : targets) {
         hwy::SetSupportedTargetsForTest(target);
         SCOPED_TRACE(std::string("SIMD target ") + hwy::TargetName(target));
         test();
