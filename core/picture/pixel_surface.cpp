@@ -43,6 +43,13 @@ void ReleaseWords(std::uint32_t* words, std::size_t bytes) {
 // buffer's own size.
 std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes) {
     bytes = std::max<std::size_t>(bytes, sizeof(std::uint32_t));
+    // A small picture, or an empty one that a page is about to be assigned
+    // to, comes from the heap and leaves the kept buffer to the next page.
+    if (bytes < kMappedFrom) {
+        void* words = std::malloc(bytes);
+        if (!words) throw std::bad_alloc();
+        return static_cast<std::uint32_t*>(words);
+    }
     if (TPictureBufferReuse* reuse = tReuse; reuse && reuse->words_) {
         std::uint32_t* words = std::exchange(reuse->words_, nullptr);
         const std::size_t kept = std::exchange(reuse->bytes_, 0);
@@ -52,18 +59,13 @@ std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes) {
         }
         ReleaseWords(words, kept);
     }
-    if (bytes >= kMappedFrom) {
-        void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (words == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<std::uint32_t*>(words);
-    }
-    void* words = std::malloc(bytes);
-    if (!words) throw std::bad_alloc();
+    void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (words == MAP_FAILED) throw std::bad_alloc();
     return static_cast<std::uint32_t*>(words);
 }
 
 void TPixelSurface::TFreeWords::operator()(std::uint32_t* words) const {
-    if (TPictureBufferReuse* reuse = tReuse; reuse && !reuse->words_) {
+    if (TPictureBufferReuse* reuse = tReuse; reuse && !reuse->words_ && bytes >= kMappedFrom) {
         reuse->words_ = words;
         reuse->bytes_ = bytes;
         return;

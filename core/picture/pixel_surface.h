@@ -159,8 +159,10 @@ private:
 // picture made takes it when it is large enough, so that a run of pages of
 // one size maps, faults and zeroes its memory once. A picture larger than
 // the buffer kept frees it first and takes a larger one: the thread never
-// holds more than its largest picture's buffer. Its end frees what it
-// keeps. For the command line's workers, each over many pictures; a thread
+// holds more than its largest picture's buffer. Pictures under 4 MiB come
+// from the heap and leave the kept buffer alone, so that an empty picture a
+// page is about to be assigned to never takes the page's own. Its end frees
+// what it keeps. For the command line's workers, each over many pictures; a thread
 // without one frees each picture's buffer as the picture goes.
 // Not copyable; one at a time on a thread.
 class TPictureBufferReuse {

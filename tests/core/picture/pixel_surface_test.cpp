@@ -208,7 +208,7 @@ TEST(PictureBufferReuse, EachPictureTakesTheLastOnesBufferWhenItFits) {
     const struct {
         int width, height;
         bool same;  // takes the buffer the last picture left
-    } runs[] = {{1000, 2000, false}, {1000, 2000, true}, {500, 300, true}, {2000, 2000, false}, {2000, 2000, true}, {1, 1, true}};
+    } runs[] = {{1000, 2000, false}, {1000, 2000, true}, {1000, 1100, true}, {2000, 2000, false}, {2000, 2000, true}, {1100, 1000, true}};
     const TPictureBufferReuse reuse;
     const std::uint32_t* last = nullptr;
     for (const auto& run : runs) {
@@ -223,6 +223,19 @@ TEST(PictureBufferReuse, EachPictureTakesTheLastOnesBufferWhenItFits) {
         last = picture.Words();
         { const TPixelSurface dropped = std::move(picture); }  // its buffer is kept, whole
         EXPECT_GE(reuse.KeptBytes(), static_cast<std::size_t>(run.width) * run.height * 4);
+    }
+    EXPECT_GE(reuse.KeptBytes(), 2000u * 2000u * 4u);
+    // Small pictures come from the heap and leave the kept buffer alone: an
+    // empty one that a page is then assigned to, as readers start, must not
+    // take the buffer the page itself needs, nor a small one dropped while a
+    // page is held take the place the page's buffer goes back to.
+    {
+        TPixelSurface page(0, 0);
+        EXPECT_GE(reuse.KeptBytes(), 2000u * 2000u * 4u) << "an empty picture took the kept buffer";
+        page = TPixelSurface::Unfilled(2000, 2000);
+        EXPECT_EQ(page.Words(), last);
+        { const TPixelSurface small(500, 300, kBlack); }
+        EXPECT_EQ(reuse.KeptBytes(), 0u) << "a small picture's buffer was kept in the page's place";
     }
     EXPECT_GE(reuse.KeptBytes(), 2000u * 2000u * 4u);
     // Two pictures at once: the second has its own, and a fill fills it.
