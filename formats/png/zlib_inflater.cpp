@@ -57,22 +57,11 @@ TZlibInflater::TResult TZlibInflater::Inflate(std::uint8_t* out, std::size_t siz
     while (size > 0) {
         if (state_->block_state == ISAL_BLOCK_FINISH) return TResult::kEnded;
         std::size_t written = 0;
-        const TResult step = Step(out, size, written);
-        // ISA-L may read on past the last byte asked for, into the next
-        // block's header, in the same call: what it finds wrong there is
-        // not in these bytes, and Finish judges it with the rest.
-        if (step == TResult::kDamaged && written == size) return TResult::kDone;
-        if (step != TResult::kDone) return step;
+        if (const TResult step = Step(out, size, written); step != TResult::kDone) return step;
         out += written;
         size -= written;
     }
     return TResult::kDone;
-}
-
-bool TZlibInflater::InputSpent() {
-    if (sourceEnded_) return true;
-    std::uint8_t byte = 0;
-    return source_.Read(&byte, 1) == 0;
 }
 
 TZlibInflater::TResult TZlibInflater::Finish(std::uint64_t maxBytes) {
@@ -82,10 +71,6 @@ TZlibInflater::TResult TZlibInflater::Finish(std::uint64_t maxBytes) {
         std::size_t written = 0;
         const TResult step = Step(scratch, sizeof scratch, written);
         if (step == TResult::kEnded) return TResult::kDone;
-        // ISA-L calls a block header that the bytes end inside invalid,
-        // where zlib waits for more: with no byte left, the stream is cut
-        // after the rows, which is let be as any other cut after them.
-        if (step == TResult::kDamaged && state_->avail_in == 0 && InputSpent()) return TResult::kDone;
         if (step != TResult::kDone) return step;
         inflated += written;
     }

@@ -41,8 +41,6 @@ public:
 private:
     // Input for the state when it has none and the source has more.
     void Refill();
-    // Whether the source has no byte left (one more is read to tell).
-    bool InputSpent();
     // One call of the library into out: written is what came out.
     TResult Step(std::uint8_t* out, std::size_t size, std::size_t& written);
 
