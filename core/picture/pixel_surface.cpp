@@ -19,10 +19,11 @@ int CheckedSide(int side) {
 }
 
 // Buffers from this size on are mapped on their own, their pages faulted
-// in as rows are written. Mapping every page in one call (MAP_POPULATE)
-// took half to two thirds of the faults' time, but it makes a file of a few
-// bytes that claims a huge picture cost the whole picture's memory at once;
-// a buffer written again (TPictureBufferReuse) costs neither. Smaller ones
+// in a megabyte at a time as rows are written (FaultInAround). Mapping every
+// page in one call (MAP_POPULATE) took half to two thirds of the faults'
+// time, but it makes a file of a few bytes that claims a huge picture cost
+// the whole picture's memory at once; a buffer written again
+// (TPictureBufferReuse) costs neither. Smaller ones
 // come from the heap. No huge pages are asked for: they save faults, but
 // where the system compacts memory for them at the first touch (its default
 // for memory that asks), opening a 100-megapixel picture took from 0.26 s
@@ -41,7 +42,8 @@ void ReleaseWords(std::uint32_t* words, std::size_t bytes) {
 // A buffer of at least bytes: the thread's kept one if large enough, else
 // a new one of exactly bytes (the kept one freed first). bytes becomes the
 // buffer's own size.
-std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes) {
+std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes, bool& freshlyMapped) {
+    freshlyMapped = false;
     bytes = std::max<std::size_t>(bytes, sizeof(std::uint32_t));
     // A small picture, or an empty one that a page is about to be assigned
     // to, comes from the heap and leaves the kept buffer to the next page.
@@ -61,7 +63,33 @@ std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes) {
     }
     void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (words == MAP_FAILED) throw std::bad_alloc();
+    freshlyMapped = true;
     return static_cast<std::uint32_t*>(words);
+}
+
+// The aligned megabyte of the buffer that holds row's first word, faulted
+// in by one call instead of a fault for each of its pages: a decoder's
+// first writes into fresh memory took 0.82 s for 400 MB so, 1.36 s page by
+// page. Never more than a megabyte ahead of what a decoder writes, so that a
+// file of a few bytes that claims a huge picture still costs only what its
+// bytes fill. A system without the call (before Linux 5.14) faults as before.
+void TPixelSurface::FaultInAround(const std::uint32_t* row) {
+    constexpr std::size_t kStretchWords = (std::size_t{1} << 20) / sizeof(std::uint32_t);
+    const std::size_t words = WordCount();
+    const std::size_t at = static_cast<std::size_t>(row - words_.get());
+    if (at >= words) return;
+    const std::size_t from = at - at % kStretchWords;
+    const std::size_t to = std::min(words, from + kStretchWords);
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(words_.get() + from, (to - from) * sizeof(std::uint32_t), MADV_POPULATE_WRITE) != 0) {
+        faultAhead_ = false;
+        return;
+    }
+#else
+    faultAhead_ = false;
+#endif
+    faultedFrom_ = words_.get() + from;
+    faultedTo_ = words_.get() + to;
 }
 
 void TPixelSurface::TFreeWords::operator()(std::uint32_t* words) const {
@@ -84,11 +112,15 @@ TPictureBufferReuse::~TPictureBufferReuse() {
 // as the last picture left them.
 TPixelSurface::TPixelSurface(int width, int height, TUnfilled) : width_(CheckedSide(width)), height_(CheckedSide(height)) {
     std::size_t bytes = WordCount() * sizeof(std::uint32_t);
-    std::uint32_t* words = AllocateWords(bytes);
+    std::uint32_t* words = AllocateWords(bytes, faultAhead_);
     words_ = decltype(words_)(words, TFreeWords{bytes});
 }
 
 TPixelSurface::TPixelSurface(int width, int height, ColourValue colour) : TPixelSurface(width, height, TUnfilled{}) {
+#ifdef MADV_POPULATE_WRITE
+    // Every word is written at once: fault the whole buffer in one call.
+    if (faultAhead_) ::madvise(words_.get(), WordCount() * sizeof(std::uint32_t), MADV_POPULATE_WRITE);
+#endif
     std::fill(words_.get(), words_.get() + WordCount(), kOpaque | (colour & TPixelView::kColourMask));
 }
 
@@ -98,13 +130,19 @@ TPixelSurface::TPixelSurface(TPixelSurface&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       words_(std::move(other.words_)),
-      notice_(std::move(other.notice_)) {}
+      notice_(std::move(other.notice_)),
+      faultAhead_(std::exchange(other.faultAhead_, false)),
+      faultedFrom_(std::exchange(other.faultedFrom_, nullptr)),
+      faultedTo_(std::exchange(other.faultedTo_, nullptr)) {}
 
 TPixelSurface& TPixelSurface::operator=(TPixelSurface&& other) noexcept {
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
     words_ = std::move(other.words_);
     notice_ = std::move(other.notice_);
+    faultAhead_ = std::exchange(other.faultAhead_, false);
+    faultedFrom_ = std::exchange(other.faultedFrom_, nullptr);
+    faultedTo_ = std::exchange(other.faultedTo_, nullptr);
     return *this;
 }
 

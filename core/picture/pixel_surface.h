@@ -134,7 +134,11 @@ public:
     // Row y's Width() words, for a decoder to write in place. Each word it
     // leaves must be 0xFF000000 | colour; no change notice is sent.
     // REQUIRES: 0 <= y < Height().
-    std::uint32_t* MutableRowWords(int y) { return words_.get() + static_cast<std::size_t>(y) * width_; }
+    std::uint32_t* MutableRowWords(int y) {
+        std::uint32_t* row = words_.get() + static_cast<std::size_t>(y) * width_;
+        if (faultAhead_ && (row < faultedFrom_ || row >= faultedTo_)) FaultInAround(row);
+        return row;
+    }
 
     static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the top byte of every stored word
 
@@ -145,13 +149,20 @@ private:
         void operator()(std::uint32_t* words) const;
     };
     TPixelSurface(int width, int height, TUnfilled);
-    static std::uint32_t* AllocateWords(std::size_t& bytes);
+    static std::uint32_t* AllocateWords(std::size_t& bytes, bool& freshlyMapped);
+    void FaultInAround(const std::uint32_t* row);
     std::size_t WordCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<std::uint32_t[], TFreeWords> words_;
     std::function<void(const TRect&)> notice_;
+    // A freshly mapped buffer's memory is faulted in a megabyte at a time
+    // as a decoder reaches it (FaultInAround); [faultedFrom_, faultedTo_)
+    // is the last such stretch.
+    bool faultAhead_ = false;
+    const std::uint32_t* faultedFrom_ = nullptr;
+    const std::uint32_t* faultedTo_ = nullptr;
 };
 
 // While one lives on a thread, the pictures made and dropped on that thread
