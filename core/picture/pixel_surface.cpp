@@ -30,6 +30,9 @@ int CheckedSide(int side) {
 // to 1.3 s instead of a steady 0.33 s.
 constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
 
+// A huge page: the stretch of a fresh buffer faulted in at a time.
+constexpr std::uintptr_t kStretchBytes = std::uintptr_t{2} << 20;
+
 thread_local TPictureBufferReuse* tReuse = nullptr;
 
 void ReleaseWords(std::uint32_t* words, std::size_t bytes) {
@@ -63,33 +66,37 @@ std::uint32_t* TPixelSurface::AllocateWords(std::size_t& bytes, bool& freshlyMap
     }
     void* words = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (words == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(words, bytes, MADV_HUGEPAGE);  // a hint: without it, pages of 4 KiB
+#endif
     freshlyMapped = true;
     return static_cast<std::uint32_t*>(words);
 }
 
-// The aligned megabyte of the buffer that holds row's first word, faulted
-// in by one call instead of a fault for each of its pages: a decoder's
-// first writes into fresh memory took 0.82 s for 400 MB so, 1.36 s page by
-// page. Never more than a megabyte ahead of what a decoder writes, so that a
-// file of a few bytes that claims a huge picture still costs only what its
-// bytes fill. A system without the call (before Linux 5.14) faults as before.
+// The aligned stretch of kStretchBytes that holds row's first word, faulted
+// in by one call instead of a fault for each of its pages. Never more than
+// a stretch ahead of what a decoder writes, so that a file of a few bytes
+// that claims a huge picture still costs only what its bytes fill. A
+// system without the call (before Linux 5.14) faults as before.
 void TPixelSurface::FaultInAround(const std::uint32_t* row) {
-    constexpr std::size_t kStretchWords = (std::size_t{1} << 20) / sizeof(std::uint32_t);
-    const std::size_t words = WordCount();
-    const std::size_t at = static_cast<std::size_t>(row - words_.get());
-    if (at >= words) return;
-    const std::size_t from = at - at % kStretchWords;
-    const std::size_t to = std::min(words, from + kStretchWords);
+    const auto begin = reinterpret_cast<std::uintptr_t>(words_.get());
+    const std::uintptr_t end = begin + WordCount() * sizeof(std::uint32_t);
+    const auto at = reinterpret_cast<std::uintptr_t>(row);
+    if (at < begin || at >= end) return;
+    const std::uintptr_t from = std::max(begin, at - at % kStretchBytes);
+    const std::uintptr_t to = std::min(end, at - at % kStretchBytes + kStretchBytes);
 #ifdef MADV_POPULATE_WRITE
-    if (::madvise(words_.get() + from, (to - from) * sizeof(std::uint32_t), MADV_POPULATE_WRITE) != 0) {
+    // The first page of the stretch may share its start with the buffer's.
+    const std::uintptr_t pageFrom = from - from % 4096;
+    if (::madvise(reinterpret_cast<void*>(pageFrom), to - pageFrom, MADV_POPULATE_WRITE) != 0) {
         faultAhead_ = false;
         return;
     }
 #else
     faultAhead_ = false;
 #endif
-    faultedFrom_ = words_.get() + from;
-    faultedTo_ = words_.get() + to;
+    faultedFrom_ = reinterpret_cast<const std::uint32_t*>(from);
+    faultedTo_ = reinterpret_cast<const std::uint32_t*>(to);
 }
 
 void TPixelSurface::TFreeWords::operator()(std::uint32_t* words) const {
