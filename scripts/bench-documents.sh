@@ -8,7 +8,7 @@
 # PROGRAM, a program to time instead of the one built there (an earlier
 # build's, to compare). The documents are made once, in
 # build/bench-pictures/, by bench/make_scan_page (Qt) as scan-like pages,
-# ImageMagick and tiffcp.
+# ImageMagick, tiffcp and img2pdf.
 # Each kind of document is a maker below and a row of a table at the end.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -66,6 +66,15 @@ make_png_rgb_page() {
   convert "$pictures/scan01.png" -type TrueColor "$pictures/png_rgb_page.png"
 }
 
+# 40 A4 scans in a PDF, each page a JPEG (quality 90) or a Group 4
+# picture, wrapped by img2pdf as a scanner's PDF holds them.
+make_pdf_scans() {
+  bench/make_pdf_pages.sh "$pictures/pdf-pages" "$program" >/dev/null
+  ln -f "$pictures/pdf-pages/$1" "$pictures/$1"
+}
+make_jpeg_scans() { make_pdf_scans jpeg_scans.pdf; }
+make_g4_scans() { make_pdf_scans g4_scans.pdf; }
+
 # Makes a document once: make_NAME for NAME.EXT.
 document() {
   [ -s "$pictures/$1" ] || "make_${1%.*}" >&2
@@ -110,6 +119,8 @@ while IFS='|' read -r label file options goal; do
     "$label" "$pages" "$w" "$(calc "60 * $pages / $w")" "$goal" "$(calc "$c / $pages")"
 done <<'MANY'
 40-page A4 Group 4 TIFF, --jobs 2|g4_40_pages.tif|--jobs 2|1500
+40-page A4 Group 4 PDF, --jobs 2|g4_scans.pdf|--jobs 2|1500
+40-page A4 JPEG PDF, --jobs 2 --black-below 60|jpeg_scans.pdf|--jobs 2 --black-below 60|1200
 MANY
 
 # One page against the same page as PNG, in pairs: label|document|PNG|goal ratio.
