@@ -85,6 +85,7 @@ findWall=() findCpu=() markedWall=() markedCpu=()
 for _ in $(seq "$runs"); do
   timed "$program" --find "$pages"/page*.png
   findWall+=("$wall") findCpu+=("$(calc "$user + $system")")
+  rm -rf "${marked:?}"/*  # each run writes its pages afresh, not beside the last run's
   timed "$program" --find --marked "$marked" "$pages"/page*.png
   markedWall+=("$wall") markedCpu+=("$(calc "$user + $system")")
 done

@@ -9,7 +9,9 @@
 # BUILD_DIR (default build) names the build to time, configured with
 # -DBLACKSQUARES_BENCH=ON: two builds, say before and after a change, are
 # timed on the same pictures when the second's bench-pictures is a link to
-# the first's. The pictures are made once, in BUILD_DIR/bench-pictures/: by
+# the first's. Then the floors of the PNGs timed (bench/picture_floors):
+# their inflate alone, a memcpy of the picture's words, and the first touch
+# of the picture's memory. The pictures are made once, in BUILD_DIR/bench-pictures/: by
 # make_bench_pictures (OpenCV's writer), make_tiled_picture (Qt's) and
 # ImageMagick.
 set -euo pipefail
@@ -19,7 +21,7 @@ shift || true
 only=("$@")
 build=${BUILD_DIR:-build}
 
-cmake --build "$build" -j "$(nproc)" --target blacksquares opencv_find make_bench_pictures make_tiled_picture >/dev/null
+cmake --build "$build" -j "$(nproc)" --target blacksquares opencv_find make_bench_pictures make_tiled_picture picture_floors >/dev/null
 pictures=$build/bench-pictures
 mkdir -p "$pictures"
 [ -f "$pictures/a4_page.jpg" ] || "$build"/bench/make_bench_pictures "$pictures" >/dev/null
@@ -80,3 +82,10 @@ imagemagick_page.png||0.6
 imagemagick_page8.jpg|--black-below 60|0.4
 a4_page.jpg|--black-below 60|0.9
 CASES
+
+echo
+pngs=()
+for file in squares_100mp.png squares_100mp_imagemagick.png tiled_100mp.png a4_page.png imagemagick_page8.png imagemagick_page.png; do
+  if ((${#only[@]} == 0)) || printf '%s\n' "${only[@]}" | grep -qxF "$file"; then pngs+=("$pictures/$file"); fi
+done
+((${#pngs[@]} == 0)) || "$build"/bench/picture_floors "$runs" "${pngs[@]}"
