@@ -482,28 +482,37 @@ std::optional<std::uint64_t> PeakResidentBytesSince(bool reset) {
     return std::nullopt;
 }
 
-// A file of some hundred bytes that claims a row of 96 MB (32 M pixels of
-// RGB) and ends in its first bytes: refused, having touched about what its
-// data filled, not the 192 MB of the row and the one above it (nor the
-// surface, whose pages are written only with rows).
-TEST(PngColours, AWideRowThatAFewBytesClaimCostsWhatTheyFill) {
-    constexpr int kWidth = 32 << 20;
-    TBytes firstBytes{2};  // the Up filter, whose row above is all zeros
-    firstBytes.resize(1 + 3 * 64, 7);
-    uLongf size = compressBound(static_cast<uLong>(firstBytes.size()));
-    TBytes zlib(size);
-    ASSERT_EQ(compress(zlib.data(), &size, firstBytes.data(), static_cast<uLong>(firstBytes.size())), Z_OK);
-    zlib.resize(size);
-    const TBytes png = PngBytes({.width = kWidth, .height = 1, .type = kRgb}, zlib);
+// A file of some hundred bytes that claims a picture and ends in or after
+// its first row: refused, having touched about what its data filled. A row of 96 MB
+// (32 M pixels of RGB): not the 192 MB of the row and the one above it, nor
+// the surface, whose pages are written only with rows. A picture of 100
+// megapixels (400 MB of words): not its memory ahead of the rows written.
+TEST(PngColours, APictureThatAFewBytesClaimCostsWhatTheyFill) {
+    struct TCase {
+        const char* name;
+        int width, height;
+        int filled;  // pixels of the first row that the data holds
+    };
+    for (const TCase& c : {TCase{"a wide row", 32 << 20, 1, 64}, TCase{"a tall picture", 4000, 25'000, 4000}}) {
+        SCOPED_TRACE(c.name);
+        TBytes firstBytes{2};  // the Up filter, whose row above is all zeros
+        firstBytes.resize(1 + 3 * static_cast<std::size_t>(c.filled), 7);
+        uLongf size = compressBound(static_cast<uLong>(firstBytes.size()));
+        TBytes zlib(size);
+        ASSERT_EQ(compress(zlib.data(), &size, firstBytes.data(), static_cast<uLong>(firstBytes.size())), Z_OK);
+        zlib.resize(size);
+        const TBytes png = PngBytes({.width = c.width, .height = c.height, .type = kRgb}, zlib);
 
-    const std::optional<std::uint64_t> before = PeakResidentBytesSince(true);
-    if (!before) GTEST_SKIP() << "the system does not let the peak of resident memory be reset";
-    EXPECT_THROW(Decode(png), TUserError);
-    const std::optional<std::uint64_t> peak = PeakResidentBytesSince(false);
-    ASSERT_TRUE(peak);
-    // A third of the two rows: room for the sanitizers' shadow of the
-    // buffers, an eighth of their size, which they write when allocating.
-    EXPECT_LT(*peak - *before, 64u << 20) << "bytes touched beyond what was resident before";
+        const std::optional<std::uint64_t> before = PeakResidentBytesSince(true);
+        if (!before) GTEST_SKIP() << "the system does not let the peak of resident memory be reset";
+        EXPECT_THROW(Decode(png), TUserError);
+        const std::optional<std::uint64_t> peak = PeakResidentBytesSince(false);
+        ASSERT_TRUE(peak);
+        // A sixth of the smaller claim: room for the sanitizers' shadow of
+        // the buffers, an eighth of their size, which they write when
+        // allocating, and for a stretch of memory faulted in ahead of rows.
+        EXPECT_LT(*peak - *before, 64u << 20) << "bytes touched beyond what was resident before";
+    }
 }
 
 }  // namespace
