@@ -12,13 +12,11 @@
 
 #include "formats/byte_rows_to_words.h"
 #include "formats/format_detail.h"
+#include "formats/netpbm_rows.h"
 #include "formats/picture_formats.h"
 #include "formats/plain_text.h"
 
 namespace {
-
-constexpr std::uint32_t kBlackWord = TPixelSurface::kOpaque;
-constexpr std::uint32_t kWhiteWord = TPixelSurface::kOpaque | 0xFFFFFFu;
 
 // Raw pixels are read this many at a time: a row may be as wide as the
 // largest picture.
@@ -74,33 +72,29 @@ void ReadRawPbmRow(TPlainText& text, std::uint32_t* out, std::uint64_t width, st
         const std::uint64_t pixels = std::min<std::uint64_t>(8 * bytes.size(), width - x0);
         const std::size_t count = static_cast<std::size_t>((pixels + 7) / 8);
         if (text.Read(bytes.data(), count) != count) Fail(kEndsEarly);
-        for (std::uint64_t x = 0; x < pixels; ++x) out[x0 + x] = (bytes[x / 8] >> (7 - x % 8) & 1) ? kBlackWord : kWhiteWord;
+        PbmBitsToWords(bytes.data(), out + x0, static_cast<std::size_t>(pixels));
     }
 }
 
 // Samples of one byte, or two with the high byte first, grey or R, G, B.
 void ReadRawRow(TPlainText& text, std::uint32_t* out, std::uint64_t width, int channels, const THeader& header,
-                const std::vector<std::uint8_t>& scaled, std::vector<std::uint8_t>& bytes) {
+                std::vector<std::uint8_t>& bytes) {
     const std::size_t sampleBytes = header.largest > 255 ? 2 : 1;
     const std::size_t pixelBytes = sampleBytes * static_cast<std::size_t>(channels);
+    const auto largest = static_cast<std::uint32_t>(header.largest);
     for (std::uint64_t x0 = 0; x0 < width; x0 += kPixelsARead) {
         const std::size_t pixels = static_cast<std::size_t>(std::min<std::uint64_t>(kPixelsARead, width - x0));
         if (text.Read(bytes.data(), pixels * pixelBytes) != pixels * pixelBytes) Fail(kEndsEarly);
         const std::uint8_t* p = bytes.data();
-        if (header.largest == 255) {  // the bytes are the colours: nothing to check or scale
+        if (largest == 255) {  // the bytes are the colours: nothing to check or scale
             if (channels == 3) RgbToWords(p, out + x0, pixels);
             else GreyToWords(p, out + x0, pixels);
             continue;
         }
-        for (std::size_t x = 0; x < pixels; ++x) {
-            std::uint32_t rgb[3];
-            for (int c = 0; c < channels; ++c, p += sampleBytes) {
-                const std::uint32_t v = sampleBytes == 2 ? static_cast<std::uint32_t>(p[0] << 8 | p[1]) : p[0];
-                if (v > header.largest) AboveLargest(v, header.largest);
-                rgb[c] = scaled[v];
-            }
-            if (channels == 1) rgb[1] = rgb[2] = rgb[0];
-            out[x0 + x] = TPixelSurface::kOpaque | rgb[2] << 16 | rgb[1] << 8 | rgb[0];
+        const std::size_t within = ScaledSamplesToWords(p, out + x0, pixels, channels, largest);
+        if (within < pixels * static_cast<std::size_t>(channels)) {
+            const std::uint8_t* above = p + within * sampleBytes;
+            AboveLargest(sampleBytes == 2 ? static_cast<std::uint32_t>(above[0] << 8 | above[1]) : above[0], header.largest);
         }
     }
 }
@@ -145,13 +139,13 @@ TPixelSurface DecodeNetpbm(TByteSource& source, const TDecodeLimits& limits) {
 
     const int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
     TPixelSurface picture = TPixelSurface::Unfilled(width, height);
-    const std::vector<std::uint8_t> scaled = header.kind == 4 ? std::vector<std::uint8_t>{} : EightBitSamples(header.largest);
+    const std::vector<std::uint8_t> scaled = raw ? std::vector<std::uint8_t>{} : EightBitSamples(header.largest);  // plain files' only
     std::vector<std::uint8_t> bytes(raw ? kPixelsARead * 6 : 0);
     ReportTotal(limits.progress, header.height);
     for (int y = 0; y < height; ++y) {
         std::uint32_t* out = picture.MutableRowWords(y);
         if (header.kind == 4) ReadRawPbmRow(text, out, header.width, bytes);
-        else if (raw) ReadRawRow(text, out, header.width, channels, header, scaled, bytes);
+        else if (raw) ReadRawRow(text, out, header.width, channels, header, bytes);
         else ReadPlainRow(text, out, header.width, channels, header, scaled);
         if (y % 64 == 0) ReportDone(limits.progress, static_cast<std::uint64_t>(y));
     }

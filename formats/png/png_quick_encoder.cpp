@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/png/png_sub_filter.h"
+
 // The surface stores R, G, B, X bytes per pixel only on little-endian machines.
 static_assert(std::endian::native == std::endian::little);
 
@@ -38,17 +40,8 @@ void WriteChunk(const char (&type)[5], std::vector<std::uint8_t>& chunk, std::si
 // Row y as PNG filter "sub" writes it: the filter's byte, then each RGB
 // byte less the same byte of the pixel to its left.
 void FilterRow(const TPixelView& pixels, int y, std::uint8_t* out) {
-    const auto* word = reinterpret_cast<const std::uint8_t*>(pixels.RowWords(y));
-    *out++ = 1;  // sub
-    std::uint8_t r = 0, g = 0, b = 0;
-    for (int x = 0; x < pixels.Width(); ++x, word += 4, out += 3) {
-        out[0] = static_cast<std::uint8_t>(word[0] - r);
-        out[1] = static_cast<std::uint8_t>(word[1] - g);
-        out[2] = static_cast<std::uint8_t>(word[2] - b);
-        r = word[0];
-        g = word[1];
-        b = word[2];
-    }
+    *out = 1;  // sub
+    SubFilterWords(pixels.RowWords(y), out + 1, static_cast<std::size_t>(pixels.Width()));
 }
 
 }  // namespace

@@ -33,6 +33,13 @@ TBytes Raw(const std::string& header, int largest, const std::vector<int>& sampl
     return file;
 }
 
+// count samples of 1, but for one of value at place.
+std::vector<int> Deep(int count, int place, int value) {
+    std::vector<int> samples(static_cast<std::size_t>(count), 1);
+    samples[static_cast<std::size_t>(place)] = value;
+    return samples;
+}
+
 TPixelSurface Decode(const TBytes& file) {
     const TPictureFormat* format = FormatOf(std::span(file.data(), std::min(file.size(), kFormatHeadBytes)));
     EXPECT_TRUE(format && std::string(format->name) == "PBM, PGM or PPM");
@@ -158,6 +165,11 @@ TEST(NetpbmColours, WhatTheFileGetsWrongIsRefusedWithItsReason) {
         {"a largest value of 65536", Text("P2 2 1 65536\n0 0\n"), "the picture's largest value is 65536, not 1 ... 65535"},
         {"a raw sample above the largest", Raw("P5 2 1 1000\n", 1000, {1000, 1001}),
          "the picture's data is damaged (a sample of 1001 where the largest is 1000)"},
+        // Deep in a row, where whole vectors of samples are checked at once.
+        {"a raw 16-bit sample above the largest far into a row", Raw("P6 100 1 1000\n", 1000, Deep(300, 250, 4660)),
+         "the picture's data is damaged (a sample of 4660 where the largest is 1000)"},
+        {"a raw 8-bit sample above the largest far into a row", Raw("P5 200 1 200\n", 255, Deep(200, 170, 201)),
+         "the picture's data is damaged (a sample of 201 where the largest is 200)"},
         {"a plain sample above the largest", Text("P3 1 1 255\n0 256 0\n"),
          "the picture's data is damaged (a sample of 256 where the largest is 255)"},
         {"a word among plain samples", Text("P2 2 1 255\n0 x\n"),

@@ -1,7 +1,7 @@
 // The SIMD versions of the PNG row steps, on every instruction set this
 // processor runs that Highway compiled, against the portable code on the
 // same random bytes: samples to words at every colour type and depth, and
-// every filter at every pixel size, at every width of 1 to 64 pixels (every
+// every filter at every pixel size, the quick encoder's filter of words, at every width of 1 to 64 pixels (every
 // tail of a vector of up to 64 bytes), at odd addresses, rows that end
 // where an unreadable page begins, and rows undone from a pixel on.
 
@@ -16,6 +16,7 @@
 
 #include "formats/png/png_filters.h"
 #include "formats/png/png_row_colours.h"
+#include "formats/png/png_sub_filter.h"
 #include "tests/support/simd_targets.h"
 
 namespace {
@@ -130,6 +131,53 @@ TEST(PngRowsSimd, FiltersReadNoFurtherThanTheSlack) {
                     ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), row.Data()));
                 }
     });
+}
+
+// The quick encoder's "sub" filter of picture words, against the portable
+// loop: the words and the bytes each ending where an unreadable page
+// begins, then both starting at odd words and bytes between canaries.
+TEST(PngRowsSimd, SubFilterOfWordsMatchesThePortableCode) {
+    std::mt19937 random(21);
+    constexpr std::uint8_t kCanary = 0xA5;
+    std::vector<std::size_t> widths;
+    // A vector of 64 bytes is 64 pixels, and the vectors start at the
+    // second: every tail of every vector's width, and longer rows.
+    for (std::size_t n = 1; n <= 130; ++n) widths.push_back(n);
+    widths.insert(widths.end(), {1001, 5000});
+    ForEachSimdTarget([&] {
+        for (const std::size_t n : widths) {
+            SCOPED_TRACE(testing::Message() << n << " pixels");
+            std::vector<std::uint32_t> words(n);
+            for (std::uint32_t& word : words) word = static_cast<std::uint32_t>(random());
+            TBytes expected(3 * n);
+            png_sub_portable::SubFilterWords(words.data(), expected.data(), n);
+
+            TGuardedBytes in(4 * n), out(3 * n);
+            std::memcpy(in.Data(), words.data(), 4 * n);
+            SubFilterWords(reinterpret_cast<const std::uint32_t*>(in.Data()), out.Data(), n);
+            ASSERT_EQ(TBytes(out.Data(), out.Data() + 3 * n), expected) << "at the end of a page";
+
+            for (std::size_t shift = 1; shift < 8; ++shift) {
+                std::vector<std::uint32_t> at(n + 8);
+                std::copy(words.begin(), words.end(), at.begin() + static_cast<std::ptrdiff_t>(shift));
+                TBytes got(3 * n + 16, kCanary);
+                SubFilterWords(at.data() + shift, got.data() + shift, n);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got.begin() + static_cast<std::ptrdiff_t>(shift)))
+                    << "from word and byte " << shift;
+                for (std::size_t i = 0; i < shift; ++i) ASSERT_EQ(got[i], kCanary) << "a byte before the row written";
+                for (std::size_t i = shift + 3 * n; i < got.size(); ++i) ASSERT_EQ(got[i], kCanary) << "a byte past the row written";
+            }
+        }
+    });
+}
+
+// The portable filter is the reference: each of R, G and B less the same
+// byte of the pixel before, wrapping below 0, the fourth byte dropped.
+TEST(PngRowsPortable, SubFilterOfWordsTakesEachByteFromTheOneBefore) {
+    const std::uint32_t words[] = {0x631E140Au, 0x07281905u, 0x00281905u};  // X B G R
+    TBytes out(9);
+    png_sub_portable::SubFilterWords(words, out.data(), 3);
+    EXPECT_EQ(out, (TBytes{10, 20, 30, 251, 5, 10, 0, 0, 0}));
 }
 
 }  // namespace
