@@ -73,7 +73,7 @@ void TZlibInflater::Refill() {
 TZlibInflater::TResult TZlibInflater::Step(std::uint8_t* out, std::size_t size, std::size_t& written) {
     if (cutInHeader_) {
         written = std::min(size, rest_.size() - restAt_);
-        std::memcpy(out, rest_.data() + restAt_, written);
+        if (written > 0) std::memcpy(out, rest_.data() + restAt_, written);
         restAt_ += written;
         delivered_ += written;
         return written == 0 ? TResult::kEnded : TResult::kDone;
@@ -154,7 +154,7 @@ TZlibInflater::TResult TZlibInflater::JudgeEnd() {
             probe.read_in = count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
             probe.read_in_length = count;
             std::vector<std::uint8_t> probeOut;
-            if (Failed(FeedAll(probe, nullptr, 0, probeOut))) return TResult::kDamaged;
+            if (Failed(FeedAll(probe, tail, 0, probeOut))) return TResult::kDamaged;
             if (probe.block_state != ISAL_BLOCK_HDR && probe.block_state != ISAL_BLOCK_NEW_HDR) continue;
             found = true;
             out.insert(out.end(), probeOut.begin(), probeOut.end());
