@@ -122,15 +122,16 @@ TZlibInflater::TResult TZlibInflater::JudgeEnd() {
     const std::size_t tailSize = given_;
     std::vector<std::uint8_t> out;
     // Once to find the byte the library fails on, and again to stand just
-    // before it.
-    inflate_state replay = *beforeTail_;
+    // before it. (States live on the heap: each holds 64 KB of output.)
+    const auto replayed = std::make_unique<inflate_state>(*beforeTail_);
+    inflate_state& replay = *replayed;
     std::size_t failing = 0;
     while (failing < tailSize && !Failed(FeedAll(replay, tail + failing, 1, out))) ++failing;
     if (failing == tailSize) return TResult::kDamaged;
     out.clear();
     replay = *beforeTail_;
     for (std::size_t i = 0; i < failing; ++i) FeedAll(replay, tail + i, 1, out);
-    if (replay.wrapper_flag == 0) return TResult::kDamaged;
+    if (replay.wrapper_flag == 0 || replay.avail_in > 0) return TResult::kDamaged;
 
     TDeflateBits header;
     const std::int32_t held = replay.read_in_length;
@@ -149,8 +150,10 @@ TZlibInflater::TResult TZlibInflater::JudgeEnd() {
         const std::uint64_t bits = replay.read_in | static_cast<std::uint64_t>(tail[failing]) << held;
         const int available = held + 8;
         bool found = false;
+        const auto probed = std::make_unique<inflate_state>();
+        inflate_state& probe = *probed;
         for (int count = 0; count <= available && !found; ++count) {
-            inflate_state probe = replay;
+            probe = replay;
             probe.read_in = count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
             probe.read_in_length = count;
             std::vector<std::uint8_t> probeOut;
