@@ -11,7 +11,10 @@ struct inflate_state;
 
 // A zlib stream (RFC 1950) from a source, inflated a piece at a time by
 // ISA-L, several times faster than zlib itself. The stream's Adler-32 is
-// checked once its end is read. Not copyable: it holds the stream's state.
+// checked once its end is read. A stream that ends inside a block's header
+// is judged as zlib judges it (ISA-L judges such a header on zeros past the
+// end): cut short, unless the bits that are there are wrong for zlib. Not
+// copyable: it holds the stream's state.
 class TZlibInflater {
 public:
     enum class TResult {
@@ -41,8 +44,8 @@ public:
 
 private:
     // Input for the state when it has none and the source has more. The
-    // stream's last kTailBytes are kept back until the source ends, and
-    // the state as it stood before them is kept with them.
+    // stream's last few hundred bytes are kept back until the source ends,
+    // and the state as it stood before them is kept with them.
     void Refill();
     // One call of the library into out: written is what came out.
     TResult Step(std::uint8_t* out, std::size_t size, std::size_t& written);
