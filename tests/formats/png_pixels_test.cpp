@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -459,6 +460,175 @@ TEST(PngColours, WhatFollowsThePixelsIsCheckedToTheEnd) {
             libspngRead = false;
         }
         EXPECT_EQ(libspngRead, c.reason == nullptr || c.libspngReadsIt) << "libspng alone " << (libspngRead ? "reads it" : "refuses it");
+    }
+}
+
+// Bits packed into bytes as deflate packs them, each byte's lowest bit
+// first.
+struct TBitWriter {
+    TBytes bytes;
+    std::size_t size = 0;
+
+    void Put(std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i, ++size) {
+            if (size % 8 == 0) bytes.push_back(0);
+            bytes.back() |= static_cast<std::uint8_t>((value >> i & 1) << (size % 8));
+        }
+    }
+    void PutCode(std::uint32_t code, int length) {  // a Huffman code's first bit is its highest
+        for (int i = length - 1; i >= 0; --i) Put(code >> i & 1, 1);
+    }
+    void ToByteBoundary() { Put(0, static_cast<int>((8 - size % 8) % 8)); }
+};
+
+// data as a block that is not the last: stored, or each byte a literal of
+// the fixed codes then the end of the block (which leaves the next block's
+// header to start inside a byte).
+void PutStoredBlock(TBitWriter& w, const TBytes& data) {
+    w.Put(0, 3);
+    w.ToByteBoundary();
+    w.Put(static_cast<std::uint32_t>(data.size()), 16);
+    w.Put(~static_cast<std::uint32_t>(data.size()) & 0xFFFF, 16);
+    for (std::uint8_t byte : data) w.Put(byte, 8);
+}
+
+void PutFixedBlock(TBitWriter& w, const TBytes& data) {
+    w.Put(1 << 1, 3);
+    for (std::uint8_t byte : data) {
+        if (byte < 144) w.PutCode(0x30 + byte, 8);
+        else w.PutCode(0x190 + byte - 144, 9);
+    }
+    w.PutCode(0, 7);
+}
+
+// Whether zlib, inflating the whole stream, finds it only cut short.
+bool ZlibFindsItCut(const TBytes& stream) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    TBytes out(1 << 20);
+    z.next_in = const_cast<std::uint8_t*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_NO_FLUSH);
+    inflateEnd(&z);
+    return result == Z_OK || result == Z_BUF_ERROR;
+}
+
+// A stream that holds every row in a block that is not the last, then ends
+// inside the next block's header: read as zlib (and so libspng) reads it,
+// the picture whole, when zlib finds the stream only cut there; refused
+// when a check zlib makes on the header's bits that are there fails. ISA-L
+// judges such a header on zeros past the stream's end, or sooner than zlib
+// does. Each header after rows in a stored block (it starts on a byte) and
+// in a block of fixed codes (inside one), for a picture whose stream is
+// shorter than the bytes the inflater keeps back till the end, and one
+// longer.
+TEST(PngColours, AStreamThatEndsInsideABlockHeaderAfterTheRowsIsReadAsZlibReadsIt) {
+    // zlib's own header of a block of text, its first bits.
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "black squares on a white page; ";
+    TBytes zlibsBlock(deflateBound(&z, static_cast<uLong>(text.size())));
+    z.next_in = reinterpret_cast<Bytef*>(text.data());
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = zlibsBlock.data();
+    z.avail_out = static_cast<uInt>(zlibsBlock.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    deflateEnd(&z);
+    ASSERT_EQ(zlibsBlock[0] >> 1 & 3, 2) << "zlib wrote no dynamic block";
+    const auto zlibsHeader = [&](std::size_t bytes) {
+        return [&, bytes](TBitWriter& w) {
+            for (std::size_t i = 0; i < bytes; ++i) w.Put(zlibsBlock[i] & (i == 0 ? 0xFE : 0xFF), 8);  // not the last block
+        };
+    };
+    // A dynamic block's header: HLIT, HDIST, HCLEN, then code-length code lengths.
+    const auto dynamic = [](std::uint32_t hlit, std::uint32_t hdist, std::uint32_t hclen, std::vector<std::uint32_t> lengths, int zeros = 0) {
+        return [=](TBitWriter& w) {
+            w.Put(2 << 1, 3);
+            w.Put(hlit, 5);
+            w.Put(hdist, 5);
+            w.Put(hclen, 4);
+            for (std::uint32_t length : lengths) w.Put(length, 3);
+            for (int i = 0; i < zeros; ++i) w.Put(0, 1);
+        };
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TBitWriter&)> header;
+        bool read;
+    };
+    const std::vector<TCase> cases{
+        // The code-length code of the fuzzer's input: four lengths, all 0.
+        {"an empty code-length code", dynamic(0, 0, 0, {0, 0, 0, 0}), true},
+        {"an empty code-length code, and 250 code lengths of it", dynamic(0, 0, 0, {0, 0, 0, 0}, 250), true},
+        {"an empty code-length code, and 258 code lengths of it", dynamic(0, 0, 0, {0, 0, 0, 0}, 258), false},
+        {"zlib's header, its first byte", zlibsHeader(1), true},
+        {"zlib's header, its first 3 bytes", zlibsHeader(3), true},
+        {"zlib's header, its first 10 bytes", zlibsHeader(10), true},
+        {"zlib's header, its first 30 bytes", zlibsHeader(30), true},
+        {"block type 3", [](TBitWriter& w) { w.Put(3 << 1, 3); }, false},
+        {"HLIT 287", dynamic(30, 0, 0, {}), false},
+        {"HLIT 287, HCLEN cut", [](TBitWriter& w) { w.Put(2 << 1 | 30 << 3, 13); }, true},
+        {"HDIST 32", dynamic(0, 31, 0, {}), false},
+        {"an over-subscribed code-length code", dynamic(0, 0, 0, {1, 1, 1, 1}), false},
+        {"a stored block, its lengths cut", [](TBitWriter& w) {
+             w.Put(0, 3);
+             w.ToByteBoundary();
+             w.Put(5, 16);
+         },
+         true},
+        {"a stored block whose lengths disagree", [](TBitWriter& w) {
+             w.Put(0, 3);
+             w.ToByteBoundary();
+             w.Put(5, 16);
+             w.Put(5, 16);
+         },
+         false},
+    };
+    for (const int height : {2, 20}) {
+        TPngPicture picture{.width = 20, .height = height, .type = kRgb, .filters = {0, 1, 2, 3, 4}};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 20; ++x)
+                for (int c = 0; c < 3; ++c) picture.samples.push_back(x < 10 && y >= 1 && y < 12 ? 0 : 255);
+        const TBytes zlib = ZlibRows(picture);
+        TBytes rows(static_cast<std::size_t>(height) * (1 + 3 * 20));
+        uLongf rowsSize = static_cast<uLongf>(rows.size());
+        ASSERT_EQ(uncompress(rows.data(), &rowsSize, zlib.data(), static_cast<uLong>(zlib.size())), Z_OK);
+        const TPixelSurface whole = Decode(PngBytes(picture, zlib));
+        for (const bool stored : {true, false}) {
+            for (const TCase& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (stored ? ", after a stored block" : ", after a block of fixed codes") + ", " +
+                             std::to_string(height) + " rows");
+                TBitWriter w;
+                w.Put(0x78, 8);
+                w.Put(0x01, 8);
+                if (stored) PutStoredBlock(w, rows);
+                else PutFixedBlock(w, rows);
+                c.header(w);
+                w.ToByteBoundary();
+                ASSERT_EQ(ZlibFindsItCut(w.bytes), c.read) << "zlib's verdict";
+                const TBytes png = PngBytes(picture, w.bytes);
+                try {
+                    const TPixelSurface read = Decode(png);
+                    EXPECT_TRUE(c.read) << "read, though zlib finds the stream wrong";
+                    EXPECT_EQ(Row(read), Row(whole));
+                    EXPECT_EQ(read.Pixel(9, height - 1), whole.Pixel(9, height - 1));
+                } catch (const std::exception& e) {
+                    EXPECT_FALSE(c.read) << "refused: " << e.what();
+                    EXPECT_NE(std::string(e.what()).find("its compressed pixel data is invalid"), std::string::npos) << e.what();
+                }
+                TMemorySource source(png);
+                bool libspngRead = true;
+                try {
+                    DecodePngByLibspngAlone(source, {});
+                } catch (const std::exception&) {
+                    libspngRead = false;
+                }
+                EXPECT_EQ(libspngRead, c.read) << "libspng alone " << (libspngRead ? "reads it" : "refuses it");
+            }
+        }
     }
 }
 

@@ -198,12 +198,7 @@ void Compare(std::span<const std::uint8_t> bytes) {
         const TStreamVerdict zlibs = ZlibVerdict(bytes);
         const bool damaged = Says(ours, "(its compressed pixel data is invalid)") && zlibs == TStreamVerdict::kDamaged;
         const bool checksum = Says(ours, "(the checksum of its pixel data does not match)") && zlibs == TStreamVerdict::kChecksum;
-        // A stream that goes on past the rows into a block header that its
-        // bytes end inside: ISA-L calls the header invalid where zlib waits
-        // for more, so ours refuses what libspng reads. A refusal, never
-        // another picture.
-        const bool cutHeader = Says(ours, "(its compressed pixel data is invalid)") && zlibs == TStreamVerdict::kCut;
-        if (!damaged && !checksum && !cutHeader) Finding("ours refuses what libspng reads, and zlib does not find that damage", ours, libspngs);
+        if (!damaged && !checksum) Finding("ours refuses what libspng reads, and zlib does not find that damage", ours, libspngs);
     }
 }
 
