@@ -665,8 +665,8 @@ TEST(PngColours, APictureThatAFewBytesClaimCostsWhatTheyFill) {
     };
     for (const TCase& c : {TCase{"a wide row", 32 << 20, 1, 64}, TCase{"a tall picture", 4000, 25'000, 4000}}) {
         SCOPED_TRACE(c.name);
-        TBytes firstBytes{2};  // the Up filter, whose row above is all zeros
-        firstBytes.resize(1 + 3 * static_cast<std::size_t>(c.filled), 7);
+        TBytes firstBytes(1 + 3 * static_cast<std::size_t>(c.filled), 7);
+        firstBytes[0] = 2;  // the Up filter, whose row above is all zeros
         uLongf size = compressBound(static_cast<uLong>(firstBytes.size()));
         TBytes zlib(size);
         ASSERT_EQ(compress(zlib.data(), &size, firstBytes.data(), static_cast<uLong>(firstBytes.size())), Z_OK);
