@@ -13,6 +13,7 @@
 #include "formats/page_error.h"
 #include "formats/picture_orientation.h"
 #include "formats/tiff/tiff_handle.h"
+#include "formats/tiff/tiff_lzw.h"
 #include "formats/tiff/tiff_pages.h"
 #include "formats/tiff/tiff_rows.h"
 
@@ -159,24 +160,113 @@ TTiffSamples SamplesOf(TIFF* tiff) {
     return s;
 }
 
-// Strips: libtiff's rows, each decoded into one buffer of a row and written
-// into the surface. Separate planes go one plane after another over the
-// whole page, each sample into its byte of the words, and the words are
-// finished at the end: the planes' strips are read in file order, and none
-// is decoded twice.
-void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, int planes, TPixelSurface& picture, TWorkProgress* progress) {
+// The most bytes a strip's codes, or its rows, may take for the strip to be
+// decoded whole here (a few are held at once, within a job's memory
+// allowance): ImageMagick's strips of an A4 colour page (under a megabyte)
+// are, a page in a single strip is left to libtiff, which holds a row.
+constexpr std::uint64_t kMostWholeStripBytes = std::uint64_t{4} << 20;
+
+// LZW strips of whole-byte samples, each decoded whole by DecodePlainLzwStrip
+// (over twice as fast as libtiff's decoder), the horizontal predictor
+// undone and the rows written into the surface. A strip it cannot take just
+// as libtiff would is left to libtiff.
+// Not copyable: it holds the strips' buffers.
+class TLzwStrips {
+public:
+    TLzwStrips(TTiffHandle& handle, const TTiffSamples& samples, std::uint64_t lineBytes) : handle_(handle), lineBytes_(lineBytes) {
+        TIFF* tiff = handle.Tiff();
+        // Only a compression that has a predictor may be asked for it.
+        if (Field16(tiff, TIFFTAG_COMPRESSION) != COMPRESSION_LZW) return;
+        const std::uint16_t predictor = Field16(tiff, TIFFTAG_PREDICTOR);
+        stride_ = samples.samples;
+        predicted_ = predictor == PREDICTOR_HORIZONTAL;
+        // 16-bit samples are swapped, other fill orders reversed and other
+        // predictors checked by libtiff.
+        used_ = Field16(tiff, TIFFTAG_FILLORDER) == FILLORDER_MSB2LSB && samples.bits <= 8 &&
+                (predictor == PREDICTOR_NONE || (predicted_ && samples.bits == 8));
+    }
+    TLzwStrips(const TLzwStrips&) = delete;
+    TLzwStrips& operator=(const TLzwStrips&) = delete;
+
+    // Strip's down rows (from top) into the picture; false, nothing
+    // written, when libtiff is to read them.
+    bool Read(std::uint32_t strip, int top, int down, const TTiffRows& rows, TPixelSurface& picture) {
+        TIFF* tiff = handle_.Tiff();
+        if (!used_ || strip >= TIFFNumberOfStrips(tiff)) return false;
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, strip), codeBytes = TIFFGetStrileByteCount(tiff, strip);
+        const std::uint64_t bytes = lineBytes_ * static_cast<std::uint64_t>(down);
+        // libtiff cuts down (and complains of) codes over ten times the rows.
+        if (codeBytes < 2 || codeBytes > kMostWholeStripBytes || codeBytes > 10 * bytes || bytes > kMostWholeStripBytes)
+            return false;
+        codes_.resize(static_cast<std::size_t>(codeBytes));
+        out_.resize(LzwBufferBytes(static_cast<std::size_t>(bytes)));
+        if (!handle_.ReadExactly(offset, codes_.data(), codes_.size())) return false;
+        if (!DecodePlainLzwStrip(codes_, out_, static_cast<std::size_t>(bytes))) return false;
+        const int width = picture.Width();
+        for (int r = 0; r < down; ++r) {
+            std::uint8_t* row = out_.data() + kLzwBytesAt + static_cast<std::size_t>(r) * lineBytes_;
+            if (predicted_) UndoDifferences(row);
+            rows.Pixels(row, picture.MutableRowWords(top + r), width);
+        }
+        return true;
+    }
+
+private:
+    // Each sample was written as the difference from the one a pixel before.
+    void UndoDifferences(std::uint8_t* row) const {
+        const std::size_t bytes = static_cast<std::size_t>(lineBytes_), stride = static_cast<std::size_t>(stride_);
+        if (stride == 3) {
+            std::uint8_t r = row[0], g = row[1], b = row[2];
+            for (std::size_t i = 3; i + 2 < bytes; i += 3) {
+                row[i] = r = static_cast<std::uint8_t>(r + row[i]);
+                row[i + 1] = g = static_cast<std::uint8_t>(g + row[i + 1]);
+                row[i + 2] = b = static_cast<std::uint8_t>(b + row[i + 2]);
+            }
+            return;
+        }
+        for (std::size_t i = stride; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - stride]);
+    }
+
+    TTiffHandle& handle_;
+    std::uint64_t lineBytes_;
+    int stride_ = 1;
+    bool predicted_ = false;
+    bool used_ = false;
+    std::vector<std::uint8_t> codes_, out_;
+};
+
+// Strips: each strip's rows through TLzwStrips, or else libtiff's rows, each
+// decoded into one buffer of a row and written into the surface. Separate
+// planes go one plane after another over the whole page, each sample into
+// its byte of the words, and the words are finished at the end: the planes'
+// strips are read in file order, and none is decoded twice.
+void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& samples, int planes, TPixelSurface& picture,
+                TWorkProgress* progress) {
     TIFF* tiff = handle.Tiff();
     const int width = picture.Width(), height = picture.Height();
     const std::uint64_t needed = planes == 1 ? rows.PixelBytes(static_cast<std::uint64_t>(width)) : rows.PlaneBytes(static_cast<std::uint64_t>(width));
     const tmsize_t lineBytes = TIFFScanlineSize(tiff);
     if (lineBytes <= 0 || static_cast<std::uint64_t>(lineBytes) < needed) handle.Check(true);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const int stripRows = static_cast<int>(std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(std::max(height, 1))));
+    // Strips read here must be the ones libtiff would read for their rows.
+    const bool stripsAsRows = TIFFNumberOfStrips(tiff) == static_cast<std::uint32_t>((height + stripRows - 1) / stripRows);
+    TLzwStrips lzw(handle, samples, static_cast<std::uint64_t>(lineBytes));
     for (int plane = 0; plane < planes; ++plane) {
-        for (int y = 0; y < height; ++y) {
-            handle.Check(TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0);
-            if (planes == 1) rows.Pixels(line.data(), picture.MutableRowWords(y), width);
-            else rows.Plane(plane, line.data(), picture.MutableRowWords(y), width);
-            if (y % 64 == 0) ReportDone(progress, static_cast<std::uint64_t>(plane) * height + y);
+        for (int top = 0; top < height; top += stripRows) {
+            const int down = std::min(stripRows, height - top);
+            if (planes == 1 && stripsAsRows && lzw.Read(static_cast<std::uint32_t>(top / stripRows), top, down, rows, picture)) {
+                ReportDone(progress, static_cast<std::uint64_t>(top) + down);
+                continue;
+            }
+            for (int y = top; y < top + down; ++y) {
+                handle.Check(TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0);
+                if (planes == 1) rows.Pixels(line.data(), picture.MutableRowWords(y), width);
+                else rows.Plane(plane, line.data(), picture.MutableRowWords(y), width);
+                if (y % 64 == 0) ReportDone(progress, static_cast<std::uint64_t>(plane) * height + y);
+            }
         }
     }
 }
@@ -237,7 +327,7 @@ TPixelSurface DecodeTiffDirectory(TByteSource& source, std::uint64_t directory, 
     ReportTotal(limits.progress, static_cast<std::uint64_t>(planes) * height);
     handle.Decoding();
     if (TIFFIsTiled(tiff)) ReadTiles(handle, rows, planes, picture, limits.progress);
-    else ReadStrips(handle, rows, planes, picture, limits.progress);
+    else ReadStrips(handle, rows, samples, planes, picture, limits.progress);
     if (planes > 1)
         for (int y = 0; y < picture.Height(); ++y) rows.Finish(picture.MutableRowWords(y), picture.Width());
     ReportDone(limits.progress, static_cast<std::uint64_t>(planes) * height);

@@ -45,6 +45,11 @@ public:
     // the reason in plain words.
     void Check(bool failed);
 
+    // Exactly size bytes at offset, as libtiff is shown them, read past
+    // libtiff and its complaints: false, buffer then holding anything, when
+    // the file ends first. Throws what the source throws.
+    bool ReadExactly(std::uint64_t offset, void* buffer, std::size_t size);
+
 private:
     static tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size);
     static tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
@@ -56,6 +61,7 @@ private:
     static int OnMessage(TIFF*, void* handle, const char* module, const char* format, va_list arguments);
     static int OnWarning(TIFF*, void* handle, const char* module, const char* format, va_list arguments);
     std::string Reason() const;
+    void ShowHeader(std::uint64_t offset, void* buffer, std::size_t count) const;
 
     TByteSource& source_;
     std::uint64_t size_ = 0;

@@ -461,6 +461,48 @@ TEST_F(TiffPagesTest, ReadsPalettesAlphaCmykAndDepthsExactly) {
     }
 }
 
+// A picture whose LZW strings run long: flat patches (a colour repeated, so
+// codes that name the string being made), a gradient and a short pattern
+// repeated down the rows, between patches of noise that fill the code
+// table again and again, so that each strip clears it many times.
+TPicture Patches(int width, int height) {
+    std::mt19937 random(11);
+    TPicture p{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = random();
+            switch ((x / 61 + y / 47) % 4) {
+            case 0: p.colours.push_back(Rgb(200, 40, static_cast<std::uint32_t>(y / 47 * 30 % 256))); break;
+            case 1: p.colours.push_back(Rgb(static_cast<std::uint32_t>(x % 256), 128, static_cast<std::uint32_t>(255 - x % 256))); break;
+            case 2: p.colours.push_back(v & 0xFFFFFF); break;
+            default: p.colours.push_back(Rgb(static_cast<std::uint32_t>(x % 5 * 50), 0, 90)); break;
+            }
+        }
+    return p;
+}
+
+// LZW strips of every kind of string, large enough that the table fills
+// and is cleared inside each strip: in one strip, in strips of a few rows,
+// with and without the predictor, and as RGB and grey.
+TEST_F(TiffPagesTest, ReadsLongLzwStringsAndFullTablesExactly) {
+    const TPicture picture = Patches(643, 201);
+    TPicture grey{picture.width, picture.height, {}};
+    for (const ColourValue colour : picture.colours) grey.colours.push_back(Red(colour) * 0x010101u);
+    WriteNetpbm(In("source.ppm"), picture, TKind::kRgb);
+    WriteNetpbm(In("source.pgm"), grey, TKind::kGrey);
+    ASSERT_TRUE(Run("ppm2tiff source.ppm rgb.tif && ppm2tiff source.pgm grey.tif"));
+    for (const char* options : {"-c lzw -r 201", "-c lzw:2 -r 201", "-c lzw -r 7", "-c lzw:2 -r 64"})
+        for (const char* kind : {"rgb", "grey"}) {
+            SCOPED_TRACE(std::string(kind) + " " + options);
+            if (!Run(std::string("tiffcp ") + options + " " + kind + ".tif out.tif")) continue;
+            try {
+                EXPECT_TRUE(SamePicture(DecodeFile(In("out.tif")), std::string(kind) == "rgb" ? picture : grey));
+            } catch (const TUserError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+}
+
 // A TIFF shows as its Orientation says, as a JPEG's EXIF orientation does:
 // for each of the eight, every pixel of the shown picture against the
 // stored one moved as the tag defines it.
