@@ -13,7 +13,7 @@
 #include "formats/page_error.h"
 #include "formats/picture_orientation.h"
 #include "formats/tiff/tiff_handle.h"
-#include "formats/tiff/tiff_lzw.h"
+#include "formats/tiff/tiff_lzw_pieces.h"
 #include "formats/tiff/tiff_pages.h"
 #include "formats/tiff/tiff_rows.h"
 
@@ -160,82 +160,7 @@ TTiffSamples SamplesOf(TIFF* tiff) {
     return s;
 }
 
-// The most bytes a strip's codes, or its rows, may take for the strip to be
-// decoded whole here (a few are held at once, within a job's memory
-// allowance): ImageMagick's strips of an A4 colour page (under a megabyte)
-// are, a page in a single strip is left to libtiff, which holds a row.
-constexpr std::uint64_t kMostWholeStripBytes = std::uint64_t{4} << 20;
-
-// LZW strips of whole-byte samples, each decoded whole by DecodePlainLzwStrip
-// (over twice as fast as libtiff's decoder), the horizontal predictor
-// undone and the rows written into the surface. A strip it cannot take just
-// as libtiff would is left to libtiff.
-// Not copyable: it holds the strips' buffers.
-class TLzwStrips {
-public:
-    TLzwStrips(TTiffHandle& handle, const TTiffSamples& samples, std::uint64_t lineBytes) : handle_(handle), lineBytes_(lineBytes) {
-        TIFF* tiff = handle.Tiff();
-        // Only a compression that has a predictor may be asked for it.
-        if (Field16(tiff, TIFFTAG_COMPRESSION) != COMPRESSION_LZW) return;
-        const std::uint16_t predictor = Field16(tiff, TIFFTAG_PREDICTOR);
-        stride_ = samples.samples;
-        predicted_ = predictor == PREDICTOR_HORIZONTAL;
-        // 16-bit samples are swapped, other fill orders reversed and other
-        // predictors checked by libtiff.
-        used_ = Field16(tiff, TIFFTAG_FILLORDER) == FILLORDER_MSB2LSB && samples.bits <= 8 &&
-                (predictor == PREDICTOR_NONE || (predicted_ && samples.bits == 8));
-    }
-    TLzwStrips(const TLzwStrips&) = delete;
-    TLzwStrips& operator=(const TLzwStrips&) = delete;
-
-    // Strip's down rows (from top) into the picture; false, nothing
-    // written, when libtiff is to read them.
-    bool Read(std::uint32_t strip, int top, int down, const TTiffRows& rows, TPixelSurface& picture) {
-        TIFF* tiff = handle_.Tiff();
-        if (!used_ || strip >= TIFFNumberOfStrips(tiff)) return false;
-        const std::uint64_t offset = TIFFGetStrileOffset(tiff, strip), codeBytes = TIFFGetStrileByteCount(tiff, strip);
-        const std::uint64_t bytes = lineBytes_ * static_cast<std::uint64_t>(down);
-        // libtiff cuts down (and complains of) codes over ten times the rows.
-        if (codeBytes < 2 || codeBytes > kMostWholeStripBytes || codeBytes > 10 * bytes || bytes > kMostWholeStripBytes)
-            return false;
-        codes_.resize(static_cast<std::size_t>(codeBytes));
-        out_.resize(LzwBufferBytes(static_cast<std::size_t>(bytes)));
-        if (!handle_.ReadExactly(offset, codes_.data(), codes_.size())) return false;
-        if (!DecodePlainLzwStrip(codes_, out_, static_cast<std::size_t>(bytes))) return false;
-        const int width = picture.Width();
-        for (int r = 0; r < down; ++r) {
-            std::uint8_t* row = out_.data() + kLzwBytesAt + static_cast<std::size_t>(r) * lineBytes_;
-            if (predicted_) UndoDifferences(row);
-            rows.Pixels(row, picture.MutableRowWords(top + r), width);
-        }
-        return true;
-    }
-
-private:
-    // Each sample was written as the difference from the one a pixel before.
-    void UndoDifferences(std::uint8_t* row) const {
-        const std::size_t bytes = static_cast<std::size_t>(lineBytes_), stride = static_cast<std::size_t>(stride_);
-        if (stride == 3) {
-            std::uint8_t r = row[0], g = row[1], b = row[2];
-            for (std::size_t i = 3; i + 2 < bytes; i += 3) {
-                row[i] = r = static_cast<std::uint8_t>(r + row[i]);
-                row[i + 1] = g = static_cast<std::uint8_t>(g + row[i + 1]);
-                row[i + 2] = b = static_cast<std::uint8_t>(b + row[i + 2]);
-            }
-            return;
-        }
-        for (std::size_t i = stride; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - stride]);
-    }
-
-    TTiffHandle& handle_;
-    std::uint64_t lineBytes_;
-    int stride_ = 1;
-    bool predicted_ = false;
-    bool used_ = false;
-    std::vector<std::uint8_t> codes_, out_;
-};
-
-// Strips: each strip's rows through TLzwStrips, or else libtiff's rows, each
+// Strips: each strip's rows through TLzwPieces, or else libtiff's rows, each
 // decoded into one buffer of a row and written into the surface. Separate
 // planes go one plane after another over the whole page, each sample into
 // its byte of the words, and the words are finished at the end: the planes'
@@ -253,11 +178,14 @@ void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& 
     const int stripRows = static_cast<int>(std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(std::max(height, 1))));
     // Strips read here must be the ones libtiff would read for their rows.
     const bool stripsAsRows = TIFFNumberOfStrips(tiff) == static_cast<std::uint32_t>((height + stripRows - 1) / stripRows);
-    TLzwStrips lzw(handle, samples, static_cast<std::uint64_t>(lineBytes));
+    TLzwPieces lzw(handle, samples, planes);
     for (int plane = 0; plane < planes; ++plane) {
         for (int top = 0; top < height; top += stripRows) {
             const int down = std::min(stripRows, height - top);
-            if (planes == 1 && stripsAsRows && lzw.Read(static_cast<std::uint32_t>(top / stripRows), top, down, rows, picture)) {
+            const auto strip = static_cast<std::uint32_t>(top / stripRows);
+            if (const std::uint8_t* decoded = stripsAsRows ? lzw.Decode(strip, down, static_cast<std::uint64_t>(lineBytes)) : nullptr) {
+                for (int r = 0; r < down; ++r)
+                    rows.Pixels(decoded + static_cast<std::size_t>(r) * static_cast<std::size_t>(lineBytes), picture.MutableRowWords(top + r), width);
                 ReportDone(progress, static_cast<std::uint64_t>(top) + down);
                 continue;
             }
@@ -271,9 +199,11 @@ void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& 
     }
 }
 
-// Tiles: each decoded whole into one tile's buffer, its rows written into
-// the surface's, clipped at the right and bottom edges.
-void ReadTiles(TTiffHandle& handle, const TTiffRows& rows, int planes, TPixelSurface& picture, TWorkProgress* progress) {
+// Tiles: each decoded whole (by TLzwPieces, or else by libtiff into one
+// tile's buffer), its rows written into the surface's, clipped at the right
+// and bottom edges.
+void ReadTiles(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& samples, int planes, TPixelSurface& picture,
+               TWorkProgress* progress) {
     TIFF* tiff = handle.Tiff();
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -288,15 +218,21 @@ void ReadTiles(TTiffHandle& handle, const TTiffRows& rows, int planes, TPixelSur
     if (tileBytes > std::max(pageBytes, kSmallTileBytes))
         Fail("its tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " are larger than reading allows");
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+    TLzwPieces lzw(handle, samples, planes);
+    const bool tileOfRows = tileBytes == rowBytes * tileHeight;  // what the own decoder fills
     for (int plane = 0; plane < planes; ++plane) {
         for (std::uint32_t top = 0; top < static_cast<std::uint32_t>(height); top += tileHeight) {
             const int down = static_cast<int>(std::min<std::uint32_t>(tileHeight, static_cast<std::uint32_t>(height) - top));
             for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(width); left += tileWidth) {
                 const ttile_t index = TIFFComputeTile(tiff, left, top, 0, static_cast<std::uint16_t>(plane));
-                handle.Check(TIFFReadEncodedTile(tiff, index, tile.data(), static_cast<tmsize_t>(tileBytes)) < 0);
+                const std::uint8_t* decoded = tileOfRows ? lzw.Decode(index, static_cast<int>(tileHeight), rowBytes) : nullptr;
+                if (!decoded) {
+                    handle.Check(TIFFReadEncodedTile(tiff, index, tile.data(), static_cast<tmsize_t>(tileBytes)) < 0);
+                    decoded = tile.data();
+                }
                 const int across = static_cast<int>(std::min<std::uint32_t>(tileWidth, static_cast<std::uint32_t>(width) - left));
                 for (int r = 0; r < down; ++r) {
-                    const std::uint8_t* from = tile.data() + r * rowBytes;
+                    const std::uint8_t* from = decoded + r * rowBytes;
                     std::uint32_t* to = picture.MutableRowWords(static_cast<int>(top) + r) + left;
                     if (planes == 1) rows.Pixels(from, to, across);
                     else rows.Plane(plane, from, to, across);
@@ -326,7 +262,7 @@ TPixelSurface DecodeTiffDirectory(TByteSource& source, std::uint64_t directory, 
                                         : TPixelSurface(static_cast<int>(width), static_cast<int>(height));
     ReportTotal(limits.progress, static_cast<std::uint64_t>(planes) * height);
     handle.Decoding();
-    if (TIFFIsTiled(tiff)) ReadTiles(handle, rows, planes, picture, limits.progress);
+    if (TIFFIsTiled(tiff)) ReadTiles(handle, rows, samples, planes, picture, limits.progress);
     else ReadStrips(handle, rows, samples, planes, picture, limits.progress);
     if (planes > 1)
         for (int y = 0; y < picture.Height(); ++y) rows.Finish(picture.MutableRowWords(y), picture.Width());

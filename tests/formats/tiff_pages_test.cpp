@@ -484,7 +484,8 @@ TPicture Patches(int width, int height) {
 
 // LZW strips of every kind of string, large enough that the table fills
 // and is cleared inside each strip: in one strip, in strips of a few rows,
-// with and without the predictor, and as RGB and grey.
+// in tiles that the page's edges cut, with and without the predictor, and
+// as RGB and grey.
 TEST_F(TiffPagesTest, ReadsLongLzwStringsAndFullTablesExactly) {
     const TPicture picture = Patches(643, 201);
     TPicture grey{picture.width, picture.height, {}};
@@ -492,7 +493,8 @@ TEST_F(TiffPagesTest, ReadsLongLzwStringsAndFullTablesExactly) {
     WriteNetpbm(In("source.ppm"), picture, TKind::kRgb);
     WriteNetpbm(In("source.pgm"), grey, TKind::kGrey);
     ASSERT_TRUE(Run("ppm2tiff source.ppm rgb.tif && ppm2tiff source.pgm grey.tif"));
-    for (const char* options : {"-c lzw -r 201", "-c lzw:2 -r 201", "-c lzw -r 7", "-c lzw:2 -r 64"})
+    for (const char* options : {"-c lzw -r 201", "-c lzw:2 -r 201", "-c lzw -r 7", "-c lzw:2 -r 64", "-c lzw -t -w 256 -l 128",
+                                "-c lzw:2 -t -w 64 -l 48"})
         for (const char* kind : {"rgb", "grey"}) {
             SCOPED_TRACE(std::string(kind) + " " + options);
             if (!Run(std::string("tiffcp ") + options + " " + kind + ".tif out.tif")) continue;
