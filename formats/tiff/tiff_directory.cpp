@@ -63,12 +63,6 @@ void CheckCompression(std::uint16_t code) {
     Fail("compression " + std::to_string(code) + " is not read");
 }
 
-std::uint16_t Field16(TIFF* tiff, ttag_t tag) {
-    std::uint16_t value = 0;
-    TIFFGetFieldDefaulted(tiff, tag, &value);
-    return value;
-}
-
 // Which extra sample is alpha, and whether it is associated, as libtiff's
 // own RGBA reader takes it: an extra sample marked alpha, or (RGB only) an
 // unmarked one, or a fourth sample with no ExtraSamples at all, both taken

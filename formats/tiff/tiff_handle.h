@@ -11,6 +11,13 @@
 
 #include "formats/byte_source.h"
 
+// A 16-bit field of the directory, or its default (0 for one that has none).
+inline std::uint16_t Field16(TIFF* tiff, ttag_t tag) {
+    std::uint16_t value = 0;
+    TIFFGetFieldDefaulted(tiff, tag, &value);
+    return value;
+}
+
 // One directory of a TIFF, open in libtiff as if it were the file's first:
 // the header's link to the first directory is read as the page's own, so
 // that libtiff reads that directory alone and never walks the chain (which

@@ -10,12 +10,6 @@ namespace {
 // in a single strip is left to libtiff, which holds a row of it.
 constexpr std::uint64_t kMostPieceBytes = std::uint64_t{4} << 20;
 
-std::uint16_t Field16(TIFF* tiff, ttag_t tag) {
-    std::uint16_t value = 0;
-    TIFFGetFieldDefaulted(tiff, tag, &value);
-    return value;
-}
-
 }  // namespace
 
 TLzwPieces::TLzwPieces(TTiffHandle& handle, const TTiffSamples& samples, int planes) : handle_(handle) {
