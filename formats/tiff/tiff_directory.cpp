@@ -183,6 +183,10 @@ void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& 
                 ReportDone(progress, static_cast<std::uint64_t>(top) + down);
                 continue;
             }
+            if (stripsAsRows && lzw.DecodeIntoPicture(strip, top, down, static_cast<std::uint64_t>(lineBytes), rows, picture)) {
+                ReportDone(progress, static_cast<std::uint64_t>(top) + down);
+                continue;
+            }
             for (int y = top; y < top + down; ++y) {
                 handle.Check(TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0);
                 if (planes == 1) rows.Pixels(line.data(), picture.MutableRowWords(y), width);

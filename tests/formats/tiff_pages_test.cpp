@@ -594,6 +594,43 @@ TEST_F(TiffPagesTest, ReadsDamagedLzwCodesAsLibtiffDoes) {
     EXPECT_GT(refused, 10);
 }
 
+// A page in a single LZW strip of over 4 MiB, decoded in the picture's own
+// memory: read exactly, and, damaged near the end of its codes (when most
+// of its rows are written), read or refused exactly as libtiff reads it.
+TEST_F(TiffPagesTest, ReadsAPageInOneLargeLzwStripExactly) {
+    const TPicture picture = Patches(1203, 1201);
+    WriteNetpbm(In("source.ppm"), picture, TKind::kRgb);
+    ASSERT_TRUE(Run("ppm2tiff source.ppm rgb.tif"));
+    for (const char* options : {"-c lzw -r 1201", "-c lzw:2 -r 1201"}) {
+        SCOPED_TRACE(options);
+        ASSERT_TRUE(Run(std::string("tiffcp ") + options + " rgb.tif out.tif"));
+        try {
+            EXPECT_TRUE(SamePicture(DecodeFile(In("out.tif")), picture));
+        } catch (const TUserError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        const TLibtiffRows clean = LibtiffRows(In("out.tif"));
+        ASSERT_TRUE(clean.read);
+        const TBytes bytes = FileBytes(In("out.tif"));
+        for (const std::uint64_t back : {40u, 400u, 4000u}) {
+            SCOPED_TRACE(back);
+            TBytes damaged = bytes;
+            damaged[static_cast<std::size_t>(clean.codesAt + clean.codeBytes - back)] ^= 0x5A;
+            WriteBytes(In("damaged.tif"), damaged);
+            const TLibtiffRows want = LibtiffRows(In("damaged.tif"));
+            try {
+                const TPixelSurface got = DecodeFile(In("damaged.tif"));
+                EXPECT_TRUE(want.read) << "libtiff refuses what was read";
+                if (want.read) {
+                    EXPECT_TRUE(SamePicture(got, want.picture));
+                }
+            } catch (const TUserError& e) {
+                EXPECT_FALSE(want.read) << "refused what libtiff reads: " << e.what();
+            }
+        }
+    }
+}
+
 // A TIFF shows as its Orientation says, as a JPEG's EXIF orientation does:
 // for each of the eight, every pixel of the shown picture against the
 // stored one moved as the tag defines it.
