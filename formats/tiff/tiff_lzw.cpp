@@ -94,7 +94,7 @@ bool DecodePlainLzwStrip(std::span<const std::uint8_t> codes, std::span<std::uin
     while (at < end) {
         std::uint32_t code = 0;
         if (!reader.Next(bits, code)) return false;
-        if (code - kClear < 2 || !cleared) [[unlikely]] {
+        if (code - kClear <= kEnd - kClear || !cleared) [[unlikely]] {  // a Clear or an end
             if (code != kClear) return false;  // an end before the strip's bytes, or no Clear first
             cleared = true;
             next = kFirstFree;
