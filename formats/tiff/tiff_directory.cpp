@@ -13,6 +13,7 @@
 #include "formats/page_error.h"
 #include "formats/picture_orientation.h"
 #include "formats/tiff/tiff_handle.h"
+#include "formats/tiff/tiff_lzw_pieces.h"
 #include "formats/tiff/tiff_pages.h"
 #include "formats/tiff/tiff_rows.h"
 
@@ -60,12 +61,6 @@ void CheckCompression(std::uint16_t code) {
         return;
     }
     Fail("compression " + std::to_string(code) + " is not read");
-}
-
-std::uint16_t Field16(TIFF* tiff, ttag_t tag) {
-    std::uint16_t value = 0;
-    TIFFGetFieldDefaulted(tiff, tag, &value);
-    return value;
 }
 
 // Which extra sample is alpha, and whether it is associated, as libtiff's
@@ -159,31 +154,54 @@ TTiffSamples SamplesOf(TIFF* tiff) {
     return s;
 }
 
-// Strips: libtiff's rows, each decoded into one buffer of a row and written
-// into the surface. Separate planes go one plane after another over the
-// whole page, each sample into its byte of the words, and the words are
-// finished at the end: the planes' strips are read in file order, and none
-// is decoded twice.
-void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, int planes, TPixelSurface& picture, TWorkProgress* progress) {
+// Strips: each strip's rows through TLzwPieces, or else libtiff's rows, each
+// decoded into one buffer of a row and written into the surface. Separate
+// planes go one plane after another over the whole page, each sample into
+// its byte of the words, and the words are finished at the end: the planes'
+// strips are read in file order, and none is decoded twice.
+void ReadStrips(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& samples, int planes, TPixelSurface& picture,
+                TWorkProgress* progress) {
     TIFF* tiff = handle.Tiff();
     const int width = picture.Width(), height = picture.Height();
     const std::uint64_t needed = planes == 1 ? rows.PixelBytes(static_cast<std::uint64_t>(width)) : rows.PlaneBytes(static_cast<std::uint64_t>(width));
     const tmsize_t lineBytes = TIFFScanlineSize(tiff);
     if (lineBytes <= 0 || static_cast<std::uint64_t>(lineBytes) < needed) handle.Check(true);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const int stripRows = static_cast<int>(std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(std::max(height, 1))));
+    // Strips read here must be the ones libtiff would read for their rows.
+    const bool stripsAsRows = TIFFNumberOfStrips(tiff) == static_cast<std::uint32_t>((height + stripRows - 1) / stripRows);
+    TLzwPieces lzw(handle, samples, planes);
     for (int plane = 0; plane < planes; ++plane) {
-        for (int y = 0; y < height; ++y) {
-            handle.Check(TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0);
-            if (planes == 1) rows.Pixels(line.data(), picture.MutableRowWords(y), width);
-            else rows.Plane(plane, line.data(), picture.MutableRowWords(y), width);
-            if (y % 64 == 0) ReportDone(progress, static_cast<std::uint64_t>(plane) * height + y);
+        for (int top = 0; top < height; top += stripRows) {
+            const int down = std::min(stripRows, height - top);
+            const auto strip = static_cast<std::uint32_t>(top / stripRows);
+            if (const std::uint8_t* decoded = stripsAsRows ? lzw.Decode(strip, down, static_cast<std::uint64_t>(lineBytes)) : nullptr) {
+                for (int r = 0; r < down; ++r)
+                    rows.Pixels(decoded + static_cast<std::size_t>(r) * static_cast<std::size_t>(lineBytes), picture.MutableRowWords(top + r), width);
+                ReportDone(progress, static_cast<std::uint64_t>(top) + down);
+                continue;
+            }
+            if (stripsAsRows && lzw.DecodeIntoPicture(strip, top, down, static_cast<std::uint64_t>(lineBytes), rows, picture)) {
+                ReportDone(progress, static_cast<std::uint64_t>(top) + down);
+                continue;
+            }
+            for (int y = top; y < top + down; ++y) {
+                handle.Check(TIFFReadScanline(tiff, line.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0);
+                if (planes == 1) rows.Pixels(line.data(), picture.MutableRowWords(y), width);
+                else rows.Plane(plane, line.data(), picture.MutableRowWords(y), width);
+                if (y % 64 == 0) ReportDone(progress, static_cast<std::uint64_t>(plane) * height + y);
+            }
         }
     }
 }
 
-// Tiles: each decoded whole into one tile's buffer, its rows written into
-// the surface's, clipped at the right and bottom edges.
-void ReadTiles(TTiffHandle& handle, const TTiffRows& rows, int planes, TPixelSurface& picture, TWorkProgress* progress) {
+// Tiles: each decoded whole (by TLzwPieces, or else by libtiff into one
+// tile's buffer), its rows written into the surface's, clipped at the right
+// and bottom edges.
+void ReadTiles(TTiffHandle& handle, const TTiffRows& rows, const TTiffSamples& samples, int planes, TPixelSurface& picture,
+               TWorkProgress* progress) {
     TIFF* tiff = handle.Tiff();
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -198,15 +216,21 @@ void ReadTiles(TTiffHandle& handle, const TTiffRows& rows, int planes, TPixelSur
     if (tileBytes > std::max(pageBytes, kSmallTileBytes))
         Fail("its tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " are larger than reading allows");
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+    TLzwPieces lzw(handle, samples, planes);
+    const bool tileOfRows = tileBytes == rowBytes * tileHeight;  // what the own decoder fills
     for (int plane = 0; plane < planes; ++plane) {
         for (std::uint32_t top = 0; top < static_cast<std::uint32_t>(height); top += tileHeight) {
             const int down = static_cast<int>(std::min<std::uint32_t>(tileHeight, static_cast<std::uint32_t>(height) - top));
             for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(width); left += tileWidth) {
                 const ttile_t index = TIFFComputeTile(tiff, left, top, 0, static_cast<std::uint16_t>(plane));
-                handle.Check(TIFFReadEncodedTile(tiff, index, tile.data(), static_cast<tmsize_t>(tileBytes)) < 0);
+                const std::uint8_t* decoded = tileOfRows ? lzw.Decode(index, static_cast<int>(tileHeight), rowBytes) : nullptr;
+                if (!decoded) {
+                    handle.Check(TIFFReadEncodedTile(tiff, index, tile.data(), static_cast<tmsize_t>(tileBytes)) < 0);
+                    decoded = tile.data();
+                }
                 const int across = static_cast<int>(std::min<std::uint32_t>(tileWidth, static_cast<std::uint32_t>(width) - left));
                 for (int r = 0; r < down; ++r) {
-                    const std::uint8_t* from = tile.data() + r * rowBytes;
+                    const std::uint8_t* from = decoded + r * rowBytes;
                     std::uint32_t* to = picture.MutableRowWords(static_cast<int>(top) + r) + left;
                     if (planes == 1) rows.Pixels(from, to, across);
                     else rows.Plane(plane, from, to, across);
@@ -236,8 +260,8 @@ TPixelSurface DecodeTiffDirectory(TByteSource& source, std::uint64_t directory, 
                                         : TPixelSurface(static_cast<int>(width), static_cast<int>(height));
     ReportTotal(limits.progress, static_cast<std::uint64_t>(planes) * height);
     handle.Decoding();
-    if (TIFFIsTiled(tiff)) ReadTiles(handle, rows, planes, picture, limits.progress);
-    else ReadStrips(handle, rows, planes, picture, limits.progress);
+    if (TIFFIsTiled(tiff)) ReadTiles(handle, rows, samples, planes, picture, limits.progress);
+    else ReadStrips(handle, rows, samples, planes, picture, limits.progress);
     if (planes > 1)
         for (int y = 0; y < picture.Height(); ++y) rows.Finish(picture.MutableRowWords(y), picture.Width());
     ReportDone(limits.progress, static_cast<std::uint64_t>(planes) * height);

@@ -1,5 +1,6 @@
 #include "formats/tiff/tiff_handle.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -90,14 +91,24 @@ tmsize_t TTiffHandle::ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
         self.readFailure_ = std::current_exception();
         return -1;
     }
-    // The header as the handle shows it: linked to the page's directory.
-    if (self.position_ < self.headerBytes_) {
-        const std::size_t from = static_cast<std::size_t>(self.position_);
-        std::memcpy(buffer, self.header_ + from, std::min(count, self.headerBytes_ - from));
-    }
+    self.ShowHeader(self.position_, buffer, count);
     if (count < static_cast<std::size_t>(size)) self.readEndedEarly_ = true;
     self.position_ += count;
     return static_cast<tmsize_t>(count);
+}
+
+bool TTiffHandle::ReadExactly(std::uint64_t offset, void* buffer, std::size_t size) {
+    if (offset > size_ || size > size_ - offset) return false;
+    const std::size_t count = source_.ReadAt(offset, buffer, size).value_or(0);
+    ShowHeader(offset, buffer, count);
+    return count == size;
+}
+
+// The header as the handle shows it: linked to the page's directory.
+void TTiffHandle::ShowHeader(std::uint64_t offset, void* buffer, std::size_t count) const {
+    if (offset >= headerBytes_) return;
+    const auto from = static_cast<std::size_t>(offset);
+    std::memcpy(buffer, header_ + from, std::min(count, headerBytes_ - from));
 }
 
 toff_t TTiffHandle::SeekProc(thandle_t handle, toff_t offset, int whence) {

@@ -11,6 +11,13 @@
 
 #include "formats/byte_source.h"
 
+// A 16-bit field of the directory, or its default (0 for one that has none).
+inline std::uint16_t Field16(TIFF* tiff, ttag_t tag) {
+    std::uint16_t value = 0;
+    TIFFGetFieldDefaulted(tiff, tag, &value);
+    return value;
+}
+
 // One directory of a TIFF, open in libtiff as if it were the file's first:
 // the header's link to the first directory is read as the page's own, so
 // that libtiff reads that directory alone and never walks the chain (which
@@ -45,6 +52,11 @@ public:
     // the reason in plain words.
     void Check(bool failed);
 
+    // Exactly size bytes at offset, as libtiff is shown them, read past
+    // libtiff and its complaints: false, buffer then holding anything, when
+    // the file ends first. Throws what the source throws.
+    bool ReadExactly(std::uint64_t offset, void* buffer, std::size_t size);
+
 private:
     static tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size);
     static tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
@@ -56,6 +68,7 @@ private:
     static int OnMessage(TIFF*, void* handle, const char* module, const char* format, va_list arguments);
     static int OnWarning(TIFF*, void* handle, const char* module, const char* format, va_list arguments);
     std::string Reason() const;
+    void ShowHeader(std::uint64_t offset, void* buffer, std::size_t count) const;
 
     TByteSource& source_;
     std::uint64_t size_ = 0;

@@ -12,6 +12,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -456,6 +457,175 @@ TEST_F(TiffPagesTest, ReadsPalettesAlphaCmykAndDepthsExactly) {
                 EXPECT_TRUE(SamePicture(DecodeFile(In("out.tif")), picture));
             } catch (const TUserError& e) {
                 ADD_FAILURE() << e.what();
+            }
+        }
+    }
+}
+
+// A picture whose LZW strings run long: flat patches (a colour repeated, so
+// codes that name the string being made), a gradient and a short pattern
+// repeated down the rows, between patches of noise that fill the code
+// table again and again, so that each strip clears it many times.
+TPicture Patches(int width, int height) {
+    std::mt19937 random(11);
+    TPicture p{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = random();
+            switch ((x / 61 + y / 47) % 4) {
+            case 0: p.colours.push_back(Rgb(200, 40, static_cast<std::uint32_t>(y / 47 * 30 % 256))); break;
+            case 1: p.colours.push_back(Rgb(static_cast<std::uint32_t>(x % 256), 128, static_cast<std::uint32_t>(255 - x % 256))); break;
+            case 2: p.colours.push_back(v & 0xFFFFFF); break;
+            default: p.colours.push_back(Rgb(static_cast<std::uint32_t>(x % 5 * 50), 0, 90)); break;
+            }
+        }
+    return p;
+}
+
+// LZW strips of every kind of string, large enough that the table fills
+// and is cleared inside each strip: in one strip, in strips of a few rows,
+// in tiles that the page's edges cut, with and without the predictor, and
+// as RGB and grey.
+TEST_F(TiffPagesTest, ReadsLongLzwStringsAndFullTablesExactly) {
+    const TPicture picture = Patches(643, 201);
+    TPicture grey{picture.width, picture.height, {}};
+    for (const ColourValue colour : picture.colours) grey.colours.push_back(Red(colour) * 0x010101u);
+    WriteNetpbm(In("source.ppm"), picture, TKind::kRgb);
+    WriteNetpbm(In("source.pgm"), grey, TKind::kGrey);
+    ASSERT_TRUE(Run("ppm2tiff source.ppm rgb.tif && ppm2tiff source.pgm grey.tif"));
+    for (const char* options : {"-c lzw -r 201", "-c lzw:2 -r 201", "-c lzw -r 7", "-c lzw:2 -r 64", "-c lzw -t -w 256 -l 128",
+                                "-c lzw:2 -t -w 64 -l 48"})
+        for (const char* kind : {"rgb", "grey"}) {
+            SCOPED_TRACE(std::string(kind) + " " + options);
+            if (!Run(std::string("tiffcp ") + options + " " + kind + ".tif out.tif")) continue;
+            try {
+                EXPECT_TRUE(SamePicture(DecodeFile(In("out.tif")), std::string(kind) == "rgb" ? picture : grey));
+            } catch (const TUserError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+}
+
+// The 8-bit RGB or grey page at path as libtiff reads it a row at a time,
+// or nothing when libtiff fails or complains on the way (which refuses the
+// page), with where its one strip's codes are.
+struct TLibtiffRows {
+    bool read = false;
+    TPicture picture;
+    std::uint64_t codesAt = 0, codeBytes = 0;
+};
+TLibtiffRows LibtiffRows(const fs::path& path) {
+    int complaints = 0;
+    const auto complain = [](TIFF*, void* count, const char*, const char*, va_list) {
+        ++*static_cast<int*>(count);
+        return 1;
+    };
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, complain, &complaints);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, complain, &complaints);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    TLibtiffRows rows;
+    if (!tiff) return rows;
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samples = 1;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    rows.codesAt = TIFFGetStrileOffset(tiff, 0);
+    rows.codeBytes = TIFFGetStrileByteCount(tiff, 0);
+    rows.picture = {static_cast<int>(width), static_cast<int>(height), {}};
+    TBytes line(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+    rows.read = complaints == 0;
+    for (std::uint32_t y = 0; y < height && rows.read; ++y) {
+        rows.read = TIFFReadScanline(tiff, line.data(), y, 0) == 1 && complaints == 0;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = line.data() + x * samples;
+            rows.picture.colours.push_back(samples == 3 ? Rgb(p[0], p[1], p[2]) : p[0] * 0x010101u);
+        }
+    }
+    TIFFClose(tiff);
+    return rows;
+}
+
+// LZW codes damaged at random (bits flipped, bytes changed, their end
+// lost to zeros): the page is what libtiff reads a row at a
+// time, or refused where libtiff fails or complains.
+TEST_F(TiffPagesTest, ReadsDamagedLzwCodesAsLibtiffDoes) {
+    const TPicture picture = Patches(83, 31);
+    WriteNetpbm(In("source.ppm"), picture, TKind::kRgb);
+    ASSERT_TRUE(Run("ppm2tiff source.ppm rgb.tif && tiffcp -c lzw -r 31 rgb.tif plain.tif && tiffcp -c lzw:2 -r 31 rgb.tif predicted.tif"));
+    std::mt19937 random(23);
+    int read = 0, refused = 0;
+    for (const char* name : {"plain.tif", "predicted.tif"}) {
+        const TLibtiffRows clean = LibtiffRows(In(name));
+        ASSERT_TRUE(clean.read);
+        const TBytes bytes = FileBytes(In(name));
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            TBytes damaged = bytes;
+            const auto somewhere = [&] { return static_cast<std::size_t>(clean.codesAt + random() % clean.codeBytes); };
+            for (int edit = 0, edits = 1 + static_cast<int>(random() % 3); edit < edits; ++edit) {
+                switch (random() % 3) {
+                case 0: damaged[somewhere()] ^= static_cast<std::uint8_t>(1u << random() % 8); break;
+                case 1: damaged[somewhere()] = static_cast<std::uint8_t>(random()); break;
+                default:  // the codes' end lost to zeros
+                    std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(somewhere()),
+                              damaged.begin() + static_cast<std::ptrdiff_t>(clean.codesAt + clean.codeBytes), 0);
+                }
+            }
+            WriteBytes(In("damaged.tif"), damaged);
+            const TLibtiffRows want = LibtiffRows(In("damaged.tif"));
+            try {
+                const TPixelSurface got = DecodeFile(In("damaged.tif"));
+                EXPECT_TRUE(want.read) << "libtiff refuses what was read";
+                if (want.read) {
+                    EXPECT_TRUE(SamePicture(got, want.picture));
+                }
+                ++read;
+            } catch (const TUserError& e) {
+                EXPECT_FALSE(want.read) << "refused what libtiff reads: " << e.what();
+                ++refused;
+            }
+        }
+    }
+    // Both kinds of damage happened.
+    EXPECT_GT(read, 10);
+    EXPECT_GT(refused, 10);
+}
+
+// A page in a single LZW strip of over 4 MiB, decoded in the picture's own
+// memory: read exactly, and, damaged near the end of its codes (when most
+// of its rows are written), read or refused exactly as libtiff reads it.
+TEST_F(TiffPagesTest, ReadsAPageInOneLargeLzwStripExactly) {
+    const TPicture picture = Patches(1203, 1201);
+    WriteNetpbm(In("source.ppm"), picture, TKind::kRgb);
+    ASSERT_TRUE(Run("ppm2tiff source.ppm rgb.tif"));
+    for (const char* options : {"-c lzw -r 1201", "-c lzw:2 -r 1201"}) {
+        SCOPED_TRACE(options);
+        ASSERT_TRUE(Run(std::string("tiffcp ") + options + " rgb.tif out.tif"));
+        try {
+            EXPECT_TRUE(SamePicture(DecodeFile(In("out.tif")), picture));
+        } catch (const TUserError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        const TLibtiffRows clean = LibtiffRows(In("out.tif"));
+        ASSERT_TRUE(clean.read);
+        const TBytes bytes = FileBytes(In("out.tif"));
+        for (const std::uint64_t back : {40u, 400u, 4000u}) {
+            SCOPED_TRACE(back);
+            TBytes damaged = bytes;
+            damaged[static_cast<std::size_t>(clean.codesAt + clean.codeBytes - back)] ^= 0x5A;
+            WriteBytes(In("damaged.tif"), damaged);
+            const TLibtiffRows want = LibtiffRows(In("damaged.tif"));
+            try {
+                const TPixelSurface got = DecodeFile(In("damaged.tif"));
+                EXPECT_TRUE(want.read) << "libtiff refuses what was read";
+                if (want.read) {
+                    EXPECT_TRUE(SamePicture(got, want.picture));
+                }
+            } catch (const TUserError& e) {
+                EXPECT_FALSE(want.read) << "refused what libtiff reads: " << e.what();
             }
         }
     }
