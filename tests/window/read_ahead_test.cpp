@@ -10,19 +10,24 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "tests/support/tool_run.h"
+#include "tests/window/held_jobs.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
+#include "window/lists/memo.h"
 #include "window/view/image_view.h"
 #include "window/view/passing_note.h"
 #include "window/picture_commands.h"
@@ -35,6 +40,19 @@ void WritePicture(const QString& path, int width) {
     QImage image(width, 30, QImage::Format_RGB32);
     image.fill(Qt::white);
     QVERIFY(image.save(path, "PNG"));
+}
+
+// A TIFF of two pages of these widths, white like WritePicture's, as
+// libtiff's tools write it; what they are made from stays out of folder.
+void WriteTwoPageTiff(const QString& folder, const QString& name, int firstWidth, int secondWidth) {
+    QTemporaryDir parts;
+    for (const auto& [part, width] : {std::pair{"1", firstWidth}, std::pair{"2", secondWidth}}) {
+        QImage image(width, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(QDir(parts.path()).filePath(QString(part) + ".ppm"), "PPM"));
+        QVERIFY(RunTool(parts.path(), "ppm2tiff", {QString(part) + ".ppm", QString(part) + ".tif"}));
+    }
+    QVERIFY(RunTool(parts.path(), "tiffcp", {"1.tif", "2.tif", QDir(folder).filePath(name)}));
 }
 
 // Every read of a file that the walk makes, ahead or for a step, while it
@@ -251,6 +269,87 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(held.Cancelled(), kWorkEndsWithinMs);
         QCOMPARE(form_->Walk->Ahead()->Kept(), 0);
+    }
+
+    // A picture of more pixels than the read-ahead's limit is not held: its
+    // read stops at its size, and a step to it reads it then and shows it.
+    // One within the limit is held and a step reads nothing. A page of a
+    // document likewise.
+    void aPictureOverTheLimitIsNotHeldAndAStepStillShowsIt_data() {
+        QTest::addColumn<bool>("document");
+        QTest::addColumn<int>("width");  // of the picture a step forward shows, 30 high
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a picture at the limit") << false << 60 << true;
+        QTest::newRow("a picture a column over") << false << 61 << false;
+        QTest::newRow("a page at the limit") << true << 60 << true;
+        QTest::newRow("a page a column over") << true << 61 << false;
+    }
+    void aPictureOverTheLimitIsNotHeldAndAStepStillShowsIt() {
+        QFETCH(bool, document);
+        QFETCH(int, width);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        if (document) {
+            WriteTwoPageTiff(dir.path(), "doc.tif", 50, width);
+        } else {
+            WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+            WritePicture(QDir(dir.path()).filePath("b.png"), width);
+        }
+        const QString shown = document ? "doc.tif" : "a.png", next = document ? "doc.tif" : "b.png";
+        form_->Walk->Ahead()->SetMostPixels(60 * 30);
+        TReadsSeen reads;
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath(shown)));
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(ReadAheadEnded(*form_));
+        const std::optional<TPageWanted> beside = form_->Walk->Beside(true);
+        QVERIFY(beside);
+        QCOMPARE(form_->Walk->Ahead()->HasRead(*beside), held);
+        reads.TakeStepReads();
+
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->windowTitle(), document ? QString("doc.tif (page 2 of 2)") : QString("b.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), width);
+        QCOMPARE(reads.TakeStepReads(), held ? QStringList{} : QStringList{next});
+        QCOMPARE(NoteSays(*form_), QString());
+    }
+
+    // The window's own work does not share the processor with a read ahead:
+    // a read under way stops as a search starts, quick or long, and is made
+    // again once the search has ended, so that a step then reads nothing.
+    void aReadUnderWayGivesWayToASearch_data() {
+        QTest::addColumn<bool>("longSearch");
+        QTest::newRow("a quick search") << false;
+        QTest::newRow("a long search") << true;
+    }
+    void aReadUnderWayGivesWayToASearch() {
+        QFETCH(bool, longSearch);
+        QTemporaryDir dir;
+        WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+        WritePicture(QDir(dir.path()).filePath("b.png"), 60);
+        THeldRead held("b.png");
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("a.png")));
+        QVERIFY(WorkEnded(*form_));
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), kWorkEndsWithinMs);
+        {
+            std::optional<THeldJobs> jobs;
+            if (longSearch) jobs.emplace();
+            QTest::mouseClick(form_->Button2, Qt::LeftButton);
+            if (longSearch) {
+                QTRY_VERIFY_WITH_TIMEOUT(jobs->Held(), kWorkEndsWithinMs);
+                QVERIFY(form_->Work->Busy());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(held.Cancelled(), kWorkEndsWithinMs);  // while the search runs, if long
+            if (longSearch) jobs->Release();
+            QVERIFY(WorkEnded(*form_));
+        }
+        QVERIFY(form_->Memo2->toPlainText().startsWith("find position"));  // the search ran to its end
+        held.Release();
+        QVERIFY(ReadAheadEnded(*form_));
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->Image1->Picture().Width(), 60);
+        QCOMPARE(held.StepReads(), 0);
     }
 
 private:
