@@ -90,6 +90,7 @@ public:
     explicit THeldRead(const QString& name) {
         TReadAhead::SetReadHook([state = state_, name](const TPageWanted& wanted, bool ahead, TWorkProgress& progress) {
             if (!ahead) state->stepReads++;
+            else if (QFileInfo(wanted.path).fileName() != name) state->otherReadsAhead++;
             if (!ahead || QFileInfo(wanted.path).fileName() != name) return;
             state->held = true;
             while (!state->released && !progress.Cancelled()) QThread::msleep(2);
@@ -106,6 +107,7 @@ public:
     bool Held() const { return state_->held; }
     bool Cancelled() const { return state_->cancelled; }
     int StepReads() const { return state_->stepReads; }
+    int OtherReadsAhead() const { return state_->otherReadsAhead; }  // of files not held
     void Release() { state_->released = true; }
 
 private:
@@ -114,6 +116,7 @@ private:
         std::atomic<bool> released{false};
         std::atomic<bool> cancelled{false};
         std::atomic<int> stepReads{0};
+        std::atomic<int> otherReadsAhead{0};
     };
     std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
@@ -316,7 +319,8 @@ private slots:
 
     // The window's own work does not share the processor with a read ahead:
     // a read under way stops as a search starts, quick or long, and is made
-    // again once the search has ended, so that a step then reads nothing.
+    // again once the search has ended, so that a step then reads nothing; a
+    // read that had ended stays, and is not made again.
     void aReadUnderWayGivesWayToASearch_data() {
         QTest::addColumn<bool>("longSearch");
         QTest::newRow("a quick search") << false;
@@ -325,12 +329,13 @@ private slots:
     void aReadUnderWayGivesWayToASearch() {
         QFETCH(bool, longSearch);
         QTemporaryDir dir;
-        WritePicture(QDir(dir.path()).filePath("a.png"), 50);
-        WritePicture(QDir(dir.path()).filePath("b.png"), 60);
-        THeldRead held("b.png");
-        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("a.png")));
+        for (const auto& [name, width] : {std::pair{"a.png", 50}, std::pair{"b.png", 60}, std::pair{"c.png", 70}})
+            WritePicture(QDir(dir.path()).filePath(name), width);
+        THeldRead held("a.png");  // the previous: read after the next, c.png, has ended
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("b.png")));
         QVERIFY(WorkEnded(*form_));
         QTRY_VERIFY_WITH_TIMEOUT(held.Held(), kWorkEndsWithinMs);
+        QVERIFY(form_->Walk->Ahead()->HasRead(*form_->Walk->Beside(true)));
         {
             std::optional<THeldJobs> jobs;
             if (longSearch) jobs.emplace();
@@ -346,9 +351,10 @@ private slots:
         QVERIFY(form_->Memo2->toPlainText().startsWith("find position"));  // the search ran to its end
         held.Release();
         QVERIFY(ReadAheadEnded(*form_));
-        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(held.OtherReadsAhead(), 1);  // c.png, once
+        QTest::keyClick(form_.get(), Qt::Key_PageUp, Qt::ControlModifier);
         QVERIFY(WorkEnded(*form_));
-        QCOMPARE(form_->Image1->Picture().Width(), 60);
+        QCOMPARE(form_->Image1->Picture().Width(), 50);
         QCOMPARE(held.StepReads(), 0);
     }
 
