@@ -13,5 +13,7 @@ void CheckPictureSize(std::uint64_t width, std::uint64_t height, const TDecodeLi
     // Both sides are at most 2^29 here: the product cannot overflow.
     if (width * height > limits.maxPixels)
         throw TUserError(size + " is more than the largest picture, " + std::to_string(limits.maxPixels) + " pixels");
+    // Only a picture that a read could make may stop a read that wants less:
+    // the refusals above are the file's own reasons, whoever reads it.
     if (limits.progress) limits.progress->ThrowIfMorePixelsThanWanted(width * height);
 }

@@ -37,8 +37,8 @@ public:
     bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
     // Before the work starts: it stops (TCancelled) rather than make a
-    // picture of more than pixels. Work done ahead of need gives way so
-    // when a picture would cost more memory than it is worth.
+    // picture of more than pixels. Work done ahead of need (a read ahead)
+    // stops so where a picture would cost more memory than it is worth.
     void StopAbovePixels(std::uint64_t pixels) { mostPixels_.store(pixels, std::memory_order_relaxed); }
     // The work says how many pixels the picture it is about to make has,
     // before it makes it, and stops if that is more than is wanted.

@@ -23,10 +23,10 @@ struct TPageWanted {
 // Reads ahead the pictures that the folder walk's next steps would show
 // (the next and the previous), while the user looks at the shown one, so
 // that a step finds its picture read. One read at a time, on a thread of its
-// own, so that the window's long work is never queued behind it; and the
-// window's work never shares the processor with it either: while work runs
-// (a search the user starts just after a step, say) the reads under way
-// stop (GiveWay), to be asked for again when the work ends.
+// own, so that the window's long work is never queued behind it; nor does
+// that work share the processor with it: as work starts (a search the user
+// starts just after a step, say) the reads under way stop at their next
+// rows (GiveWay), to be asked for again when the work ends.
 //
 // Memory stays bounded: only the reads last asked for are kept (the walk
 // asks for two), a read no longer wanted is cancelled and dropped, and a
