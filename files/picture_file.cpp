@@ -31,8 +31,8 @@ std::span<const std::uint8_t> BytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-void CheckSize(QSize size, std::uint64_t maxPixels) {
-    CheckPictureSize(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), maxPixels);
+void CheckSize(QSize size, const TDecodeLimits& limits) {
+    CheckPictureSize(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()), limits);
 }
 
 // Qt's readers report damage as warnings and carry on with what they have;
@@ -106,7 +106,7 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
         // Asking the size may decode already (an icon's embedded PNG, say).
         const TWarningsDuringRead read;
         const QSize size = reader.size();  // from the header, when the format tells it
-        if (size.isValid() && !size.isEmpty()) CheckSize(size, limits.maxPixels);  // no size: Qt's reader says why
+        if (size.isValid() && !size.isEmpty()) CheckSize(size, limits);  // no size: Qt's reader says why
         if (!reader.read(&image)) {
             // Nothing claimed the file, by its bytes or its name: it is no
             // picture at all, which a run over a folder may pass over.
@@ -117,7 +117,7 @@ TPixelSurface ReadWithQt(QIODevice& device, const QByteArray& hint, const TPictu
         if (!read.Warnings().isEmpty())
             throw TUserError(("the picture's data is damaged (" + read.Warnings().first() + ")").toStdString());
     }
-    CheckSize(image.size(), limits.maxPixels);
+    CheckSize(image.size(), limits);
     ReportTotal(limits.progress, static_cast<std::uint64_t>(image.height()));
     TPixelSurface picture = SurfaceFromImage(image);
     ReportDone(limits.progress, static_cast<std::uint64_t>(image.height()));

@@ -14,6 +14,8 @@ struct TDecodeLimits {
 // The one size check of every format, the program's own and Qt's: throws
 // TUserError naming the size ("20000 x 20000 is more than the largest
 // picture, 100000000 pixels") for a picture with no pixels, a side above
-// TPixelSurface::kMaxSide, or more than maxPixels pixels. Made from the
-// header, before anything is allocated.
-void CheckPictureSize(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels);
+// TPixelSurface::kMaxSide, or more than limits.maxPixels pixels; then
+// TCancelled for one larger than limits.progress wants
+// (TWorkProgress::StopAbovePixels). Made from the header, before anything
+// is allocated.
+void CheckPictureSize(std::uint64_t width, std::uint64_t height, const TDecodeLimits& limits);

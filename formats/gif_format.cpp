@@ -185,8 +185,7 @@ TPixelSurface DecodeGif(TByteSource& source, const TDecodeLimits& limits) {
     }
     // Only now, with an image to come, is the screen worth allocating.
     if (DGifGetImageDesc(gif) == GIF_ERROR) FailGif(gif->Error, stream);
-    CheckPictureSize(static_cast<std::uint64_t>(std::max(screenWidth, 0)), static_cast<std::uint64_t>(std::max(screenHeight, 0)),
-                     limits.maxPixels);
+    CheckPictureSize(static_cast<std::uint64_t>(std::max(screenWidth, 0)), static_cast<std::uint64_t>(std::max(screenHeight, 0)), limits);
     const GifImageDesc& image = gif->Image;
     const int left = image.Left, top = image.Top, width = image.Width, height = image.Height;
     if (width <= 0 || height <= 0 || left < 0 || top < 0 || left > screenWidth - width || top > screenHeight - height)

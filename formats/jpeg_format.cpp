@@ -167,7 +167,7 @@ bool Decompress(TJpegState& state, const TDecodeLimits& limits, TPixelSurface& p
     jpeg_decompress_struct& cinfo = state.cinfo;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
-    CheckPictureSize(cinfo.image_width, cinfo.image_height, limits.maxPixels);
+    CheckPictureSize(cinfo.image_width, cinfo.image_height, limits);
     orientation = ExifOrientation(cinfo);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;  // RGBA: the fourth byte is 0xFF

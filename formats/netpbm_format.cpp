@@ -126,7 +126,7 @@ bool LooksLikeNetpbm(std::span<const std::uint8_t> head) {
 TPixelSurface DecodeNetpbm(TByteSource& source, const TDecodeLimits& limits) {
     TPlainText text(source);
     const THeader header = ReadHeader(text);
-    CheckPictureSize(header.width, header.height, limits.maxPixels);
+    CheckPictureSize(header.width, header.height, limits);
     const int channels = header.kind == 3 || header.kind == 6 ? 3 : 1;
     const bool raw = header.kind >= 4;
     // The fewest bytes the pixels take: a raw file's exactly, a plain

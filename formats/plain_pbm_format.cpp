@@ -24,7 +24,7 @@ TPixelSurface DecodePlainPbm(TByteSource& source, const TDecodeLimits& limits) {
     if (!text.Char(p) || !text.Char(one) || p != 'P' || one != '1') Fail("not a plain PBM file");
     std::uint64_t width = 0, height = 0;
     if (!text.Number(width) || !text.Number(height)) Fail("the PBM's header is damaged (no width and height)");
-    CheckPictureSize(width, height, limits.maxPixels);
+    CheckPictureSize(width, height, limits);
     TPixelSurface picture = TPixelSurface::Unfilled(static_cast<int>(width), static_cast<int>(height));
     ReportTotal(limits.progress, height);
     for (std::uint64_t y = 0; y < height; ++y) {

@@ -56,10 +56,14 @@ TFolderWalk::TFolderWalk(TPictureCommands* pictures, TLongWork* work, TPictureAr
     area->View()->addActions({next_, previous_, page_});
     connect(pictures, &TPictureCommands::pictureShown, this, &TFolderWalk::Follow);
     connect(work, &TLongWork::busyChanged, this, &TFolderWalk::SetEnabled);
-    // Work ended: a step cancelled, or the black-below level changed.
-    // After the apply that follows (a picture shown reads around itself already).
-    connect(work, &TLongWork::busyChanged, this, [this](bool busy) {
-        if (!busy) QMetaObject::invokeMethod(this, &TFolderWalk::ReadAround, Qt::QueuedConnection);
+    // The window's own work has the processor to itself: the reads ahead
+    // under way stop as it starts (a step has taken its read already), and
+    // are asked for again once it has ended: after a search, a step
+    // cancelled, or the black-below level changed. After the apply that
+    // follows (a picture shown reads around itself already).
+    connect(work, &TLongWork::workStarts, this, [this] { ahead_->GiveWay(); });
+    connect(work, &TLongWork::workEnds, this, [this] {
+        QMetaObject::invokeMethod(this, &TFolderWalk::ReadAround, Qt::QueuedConnection);
     });
     SetEnabled();
 }
@@ -154,6 +158,7 @@ void TFolderWalk::ReadAround() {
         ahead_->Clear();
         return;
     }
+    if (work_->Busy()) return;  // read around once it ends
     // The next first: a walk mostly goes forward.
     std::vector<TPageWanted> wanted;
     std::optional<QStringList> names;  // listed only when a step would leave the file

@@ -36,6 +36,16 @@ public:
     void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
+    // Before the work starts: it stops (TCancelled) rather than make a
+    // picture of more than pixels. Work done ahead of need (a read ahead)
+    // stops so where a picture would cost more memory than it is worth.
+    void StopAbovePixels(std::uint64_t pixels) { mostPixels_.store(pixels, std::memory_order_relaxed); }
+    // The work says how many pixels the picture it is about to make has,
+    // before it makes it, and stops if that is more than is wanted.
+    void ThrowIfMorePixelsThanWanted(std::uint64_t pixels) const {
+        if (pixels > mostPixels_.load(std::memory_order_relaxed)) throw TCancelled();
+    }
+
     std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
     std::uint64_t Total() const { return total_.load(std::memory_order_relaxed); }
 
@@ -43,6 +53,7 @@ private:
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> total_{0};
     std::atomic<bool> cancelled_{false};
+    std::atomic<std::uint64_t> mostPixels_{UINT64_MAX};
 };
 
 // Work that takes an optional progress: reports to it when there is one.

@@ -80,7 +80,7 @@ TPixelSurface DecodeBitmapStream(TByteSource& source, const TDecodeLimits& limit
 
     const bool bottomUp = height > 0;
     const std::uint64_t rows = bottomUp ? height : -static_cast<std::int64_t>(height);
-    CheckPictureSize(static_cast<std::uint64_t>(width), rows, limits.maxPixels);
+    CheckPictureSize(static_cast<std::uint64_t>(width), rows, limits);
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     if (dataOffset < kBitmapFileHeaderSize + infoSize)
         Fail("bitmap: pixel data offset " + std::to_string(dataOffset) + " lies inside the headers");

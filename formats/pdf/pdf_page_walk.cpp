@@ -63,11 +63,11 @@ TPixelSurface DecodeScanned(TScannedPage scanned, const TDecodeLimits& limits) {
         const long long h = band.getDict().getKey("/Height").getIntValue();
         if (h < 0) Fail("the page's picture has no size");
         rows += static_cast<std::uint64_t>(h);
-        CheckPictureSize(1, rows, limits.maxPixels);
+        CheckPictureSize(1, rows, limits);
     }
     QPDFObjectHandle w = scanned.bands.front().getDict().getKey("/Width");
     if (!w.isInteger() || w.getIntValue() < 0) Fail("the page's picture has no size");
-    CheckPictureSize(static_cast<std::uint64_t>(w.getIntValue()), rows, limits.maxPixels);
+    CheckPictureSize(static_cast<std::uint64_t>(w.getIntValue()), rows, limits);
     TPixelSurface page = TPixelSurface::Unfilled(static_cast<int>(w.getIntValue()), static_cast<int>(rows));
     int y = 0;
     for (QPDFObjectHandle band : scanned.bands) {

@@ -296,7 +296,7 @@ TPixelSurface DecodePdfPicture(QPDFObjectHandle picture, const TDecodeLimits& li
     QPDFObjectHandle w = dict.getKey("/Width"), h = dict.getKey("/Height");
     if (!w.isInteger() || !h.isInteger() || w.getIntValue() < 0 || h.getIntValue() < 0)
         Fail("the page's picture has no size");
-    CheckPictureSize(static_cast<std::uint64_t>(w.getIntValue()), static_cast<std::uint64_t>(h.getIntValue()), limits.maxPixels);
+    CheckPictureSize(static_cast<std::uint64_t>(w.getIntValue()), static_cast<std::uint64_t>(h.getIntValue()), limits);
     const int width = static_cast<int>(w.getIntValue()), height = static_cast<int>(h.getIntValue());
 
     // Transparency would let the page show through: the picture alone is not the page.

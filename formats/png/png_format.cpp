@@ -141,7 +141,7 @@ TPixelSurface DecodePngReading(TByteSource& source, const TDecodeLimits& limits,
 
     spng_ihdr ihdr{};
     if (int e = spng_get_ihdr(c, &ihdr)) FailPng(e, stream);
-    CheckPictureSize(ihdr.width, ihdr.height, limits.maxPixels);
+    CheckPictureSize(ihdr.width, ihdr.height, limits);
     const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
     const bool deep = ihdr.bit_depth == 16;
     const bool interlaced = ihdr.interlace_method != 0;

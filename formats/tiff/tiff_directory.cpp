@@ -249,7 +249,7 @@ TPixelSurface DecodeTiffDirectory(TByteSource& source, std::uint64_t directory, 
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
         Fail("the page has no size");
-    CheckPictureSize(width, height, limits.maxPixels);
+    CheckPictureSize(width, height, limits);
     const TTiffSamples samples = SamplesOf(tiff);
     const int planes = Field16(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE ? samples.samples : 1;
     const int orientation = Field16(tiff, TIFFTAG_ORIENTATION);

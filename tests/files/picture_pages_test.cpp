@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -6,6 +7,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdint>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -196,6 +198,61 @@ private slots:
             QVERIFY2(!walkReason.isEmpty(), qPrintable(name));
             QCOMPARE(walkReason, readReason);
         }
+    }
+
+    // A read that wants no picture of more than some pixels (a read ahead of
+    // need) stops with TCancelled at the size the file declares, before any
+    // row is decoded, in every format: the program's own decoders, Qt's
+    // readers, and a document's pages, alone or among several. A picture of
+    // exactly that many pixels is read.
+    void aReadStopsAtAPictureLargerThanItWants_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pixels");
+        const int page2 = Page(2).width() * Page(2).height();
+        for (const char* format : {"png", "bmp", "jpg", "pgm", "pbm", "xpm", "xbm", "ico"})
+            QTest::newRow(format) << QString("p2.%1").arg(format) << 1 << page2;
+        QTest::newRow("ppm") << "p2.ppm" << 1 << page2;
+        QTest::newRow("plain pbm") << "plain.pbm" << 1 << 4;
+        QTest::newRow("gif") << "four.gif" << 1 << 4;
+        QTest::newRow("TIFF of one page") << "p2.tif" << 1 << page2;
+        QTest::newRow("TIFF, page 2 of 3") << "three.tif" << 2 << page2;
+        QTest::newRow("PDF, page 2 of 3") << "three.pdf" << 2 << page2;
+    }
+    void aReadStopsAtAPictureLargerThanItWants() {
+        QFETCH(QString, name);
+        QFETCH(int, page);
+        QFETCH(int, pixels);
+        const QString format = QFileInfo(name).suffix();
+        if (name == "plain.pbm") {
+            WriteBytes(In(name), "P1\n4 1\n1 0 0 0\n");
+        } else if (name == "four.gif") {
+            // 4 x 1, a palette of four colours, LZW codes clear 0 1 2 3 end.
+            WriteBytes(In(name), QByteArray::fromHex("47494638396104000100810000000000ffffff010203c864322c0000000004000100000203443405003b"));
+        } else if (name == "three.pdf") {
+            QProcess python;  // img2pdf wraps the PNGs as they are
+            python.start("/usr/bin/python3", {"-c", "import sys, img2pdf; open(sys.argv[1], 'wb').write(img2pdf.convert(sys.argv[2:]))",
+                                              In(name), In("p1.png"), In("p2.png"), In("p3.png")});
+            QVERIFY(python.waitForFinished(120000));
+            QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        } else if (format != "tif" && name != "p2.ppm") {
+            QVERIFY(Page(2).save(In(name), format.toLatin1().constData()));
+        }
+        const TWalked walked = WalkAll(In(name));
+        QCOMPARE(walked.error, QString());
+        QVERIFY(walked.pages.size() >= page);
+        const TPageOfFile wanted = walked.pages[page - 1];
+
+        TWorkProgress fewer;
+        fewer.StopAbovePixels(static_cast<std::uint64_t>(pixels) - 1);
+        QVERIFY_THROWS_EXCEPTION(TCancelled, ReadPage(In(name), wanted, &fewer));
+        QCOMPARE(fewer.Total(), std::uint64_t{0});  // not a row decoded
+        QCOMPARE(fewer.Done(), std::uint64_t{0});
+
+        TWorkProgress exactly;
+        exactly.StopAbovePixels(static_cast<std::uint64_t>(pixels));
+        const TPixelSurface read = ReadPage(In(name), wanted, &exactly);
+        QCOMPARE(read.Width() * read.Height(), pixels);
     }
 
     // Pages of one file read on several threads at once, each by itself.

@@ -10,19 +10,24 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "tests/support/tool_run.h"
+#include "tests/window/held_jobs.h"
 #include "tests/window/on_screen.h"
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/folder_walk.h"
+#include "window/lists/memo.h"
 #include "window/view/image_view.h"
 #include "window/view/passing_note.h"
 #include "window/picture_commands.h"
@@ -35,6 +40,19 @@ void WritePicture(const QString& path, int width) {
     QImage image(width, 30, QImage::Format_RGB32);
     image.fill(Qt::white);
     QVERIFY(image.save(path, "PNG"));
+}
+
+// A TIFF of two pages of these widths, white like WritePicture's, as
+// libtiff's tools write it; what they are made from stays out of folder.
+void WriteTwoPageTiff(const QString& folder, const QString& name, int firstWidth, int secondWidth) {
+    QTemporaryDir parts;
+    for (const auto& [part, width] : {std::pair{"1", firstWidth}, std::pair{"2", secondWidth}}) {
+        QImage image(width, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(QDir(parts.path()).filePath(QString(part) + ".ppm"), "PPM"));
+        QVERIFY(RunTool(parts.path(), "ppm2tiff", {QString(part) + ".ppm", QString(part) + ".tif"}));
+    }
+    QVERIFY(RunTool(parts.path(), "tiffcp", {"1.tif", "2.tif", QDir(folder).filePath(name)}));
 }
 
 // Every read of a file that the walk makes, ahead or for a step, while it
@@ -72,6 +90,7 @@ public:
     explicit THeldRead(const QString& name) {
         TReadAhead::SetReadHook([state = state_, name](const TPageWanted& wanted, bool ahead, TWorkProgress& progress) {
             if (!ahead) state->stepReads++;
+            else if (QFileInfo(wanted.path).fileName() != name) state->otherReadsAhead++;
             if (!ahead || QFileInfo(wanted.path).fileName() != name) return;
             state->held = true;
             while (!state->released && !progress.Cancelled()) QThread::msleep(2);
@@ -88,6 +107,7 @@ public:
     bool Held() const { return state_->held; }
     bool Cancelled() const { return state_->cancelled; }
     int StepReads() const { return state_->stepReads; }
+    int OtherReadsAhead() const { return state_->otherReadsAhead; }  // of files not held
     void Release() { state_->released = true; }
 
 private:
@@ -96,6 +116,7 @@ private:
         std::atomic<bool> released{false};
         std::atomic<bool> cancelled{false};
         std::atomic<int> stepReads{0};
+        std::atomic<int> otherReadsAhead{0};
     };
     std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
@@ -251,6 +272,90 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(held.Cancelled(), kWorkEndsWithinMs);
         QCOMPARE(form_->Walk->Ahead()->Kept(), 0);
+    }
+
+    // A picture of more pixels than the read-ahead's limit is not held: its
+    // read stops at its size, and a step to it reads it then and shows it.
+    // One within the limit is held and a step reads nothing. A page of a
+    // document likewise.
+    void aPictureOverTheLimitIsNotHeldAndAStepStillShowsIt_data() {
+        QTest::addColumn<bool>("document");
+        QTest::addColumn<int>("width");  // of the picture a step forward shows, 30 high
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a picture at the limit") << false << 60 << true;
+        QTest::newRow("a picture a column over") << false << 61 << false;
+        QTest::newRow("a page at the limit") << true << 60 << true;
+        QTest::newRow("a page a column over") << true << 61 << false;
+    }
+    void aPictureOverTheLimitIsNotHeldAndAStepStillShowsIt() {
+        QFETCH(bool, document);
+        QFETCH(int, width);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        if (document) {
+            WriteTwoPageTiff(dir.path(), "doc.tif", 50, width);
+        } else {
+            WritePicture(QDir(dir.path()).filePath("a.png"), 50);
+            WritePicture(QDir(dir.path()).filePath("b.png"), width);
+        }
+        const QString shown = document ? "doc.tif" : "a.png", next = document ? "doc.tif" : "b.png";
+        form_->Walk->Ahead()->SetMostPixels(60 * 30);
+        TReadsSeen reads;
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath(shown)));
+        QVERIFY(WorkEnded(*form_));
+        QVERIFY(ReadAheadEnded(*form_));
+        const std::optional<TPageWanted> beside = form_->Walk->Beside(true);
+        QVERIFY(beside);
+        QCOMPARE(form_->Walk->Ahead()->HasRead(*beside), held);
+        reads.TakeStepReads();
+
+        QTest::keyClick(form_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->windowTitle(), document ? QString("doc.tif (page 2 of 2)") : QString("b.png"));
+        QCOMPARE(form_->Image1->Picture().Width(), width);
+        QCOMPARE(reads.TakeStepReads(), held ? QStringList{} : QStringList{next});
+        QCOMPARE(NoteSays(*form_), QString());
+    }
+
+    // The window's own work does not share the processor with a read ahead:
+    // a read under way stops as a search starts, quick or long, and is made
+    // again once the search has ended, so that a step then reads nothing; a
+    // read that had ended stays, and is not made again.
+    void aReadUnderWayGivesWayToASearch_data() {
+        QTest::addColumn<bool>("longSearch");
+        QTest::newRow("a quick search") << false;
+        QTest::newRow("a long search") << true;
+    }
+    void aReadUnderWayGivesWayToASearch() {
+        QFETCH(bool, longSearch);
+        QTemporaryDir dir;
+        for (const auto& [name, width] : {std::pair{"a.png", 50}, std::pair{"b.png", 60}, std::pair{"c.png", 70}})
+            WritePicture(QDir(dir.path()).filePath(name), width);
+        THeldRead held("a.png");  // the previous: read after the next, c.png, has ended
+        QVERIFY(form_->Pictures->Open(QDir(dir.path()).filePath("b.png")));
+        QVERIFY(WorkEnded(*form_));
+        QTRY_VERIFY_WITH_TIMEOUT(held.Held(), kWorkEndsWithinMs);
+        QVERIFY(form_->Walk->Ahead()->HasRead(*form_->Walk->Beside(true)));
+        {
+            std::optional<THeldJobs> jobs;
+            if (longSearch) jobs.emplace();
+            QTest::mouseClick(form_->Button2, Qt::LeftButton);
+            if (longSearch) {
+                QTRY_VERIFY_WITH_TIMEOUT(jobs->Held(), kWorkEndsWithinMs);
+                QVERIFY(form_->Work->Busy());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(held.Cancelled(), kWorkEndsWithinMs);  // while the search runs, if long
+            if (longSearch) jobs->Release();
+            QVERIFY(WorkEnded(*form_));
+        }
+        QVERIFY(form_->Memo2->toPlainText().startsWith("find position"));  // the search ran to its end
+        held.Release();
+        QVERIFY(ReadAheadEnded(*form_));
+        QCOMPARE(held.OtherReadsAhead(), 1);  // c.png, once
+        QTest::keyClick(form_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+        QVERIFY(WorkEnded(*form_));
+        QCOMPARE(form_->Image1->Picture().Width(), 50);
+        QCOMPARE(held.StepReads(), 0);
     }
 
 private:

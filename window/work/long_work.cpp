@@ -53,6 +53,7 @@ TLongWork::~TLongWork() {
 }
 
 TLongWork::TOutcome TLongWork::Start(const QString& what, TJob job, TFailed failed, TWorkOptions options) {
+    emit workStarts();
     started_.start();
     auto run = std::make_shared<TRun>();
     run->cancellable = options.cancellable;
@@ -84,12 +85,12 @@ TLongWork::TOutcome TLongWork::Start(const QString& what, TJob job, TFailed fail
     if (options.waitBriefly && run->ended.tryAcquire(1, kPatienceMs)) {
         run->future.waitForFinished();
         const std::shared_ptr<TSlicedApply>& slices = run->result.slices;
-        if (!slices || run->progress.Cancelled() || !run->error.isEmpty()) return Finish(*run);
+        if (!slices || run->progress.Cancelled() || !run->error.isEmpty()) return EndQuickly(*run);
         // A result that applies within the patience left looks like any quick work.
         bool applied = false;
         while (!(applied = slices->Step()) && started_.elapsed() < kPatienceMs) {
         }
-        if (applied) return Finish(*run);
+        if (applied) return EndQuickly(*run);
         BeRunning(run);
         StartSlices();
         return TOutcome::kRunning;
@@ -200,6 +201,12 @@ void TLongWork::EndRunning() {
     dialog_ = nullptr;
     escape_->setEnabled(false);
     emit busyChanged(false);
+    emit workEnds();
+}
+
+TLongWork::TOutcome TLongWork::EndQuickly(TRun& run) {
+    emit workEnds();
+    return Finish(run);
 }
 
 TLongWork::TOutcome TLongWork::Finish(TRun& run) {

@@ -114,10 +114,16 @@ signals:
     // True when work starts to run past kPatience, false when it ends
     // (before its apply or failed runs). Quick work sends neither.
     void busyChanged(bool busy);
+    // Every piece of work, quick or long, sends these: as Start begins,
+    // before the job runs, and once it has ended, cancelled or not. Work
+    // done ahead of need gives way meanwhile.
+    void workStarts();
+    void workEnds();
 
 private:
     struct TRun;
     TOutcome Finish(TRun& run);
+    TOutcome EndQuickly(TRun& run);  // work that ended within Start
     void Ended();
     void ShowProgress();
     void BeRunning(const std::shared_ptr<TRun>& run);

@@ -13,7 +13,8 @@
 
 struct TReadAhead::TEntry {
     TPageWanted wanted;
-    TWorkProgress progress;  // cancelled when no longer wanted
+    std::uint64_t mostPixels = kMostPixels;  // a larger picture is not kept
+    TWorkProgress progress;  // cancelled when no longer wanted; stops above mostPixels
     std::mutex mutex;
     std::condition_variable endedSignal;
     bool started = false;  // under mutex, as the rest
@@ -88,7 +89,12 @@ void TReadAhead::Read(const std::shared_ptr<TEntry>& entry) {
         const TPageWanted& wanted = entry->wanted;
         RunHook(wanted, true, entry->progress);
         read = ReadPageForView(wanted.path, wanted.page, wanted.blackBelow, false, entry->progress);
+        // Where a format declares no size, the size is known only now.
+        const TPixelSurface& picture = read->picture;
+        if (static_cast<std::uint64_t>(picture.Width()) * static_cast<std::uint64_t>(picture.Height()) > entry->mostPixels)
+            read.reset();
     } catch (const TCancelled&) {
+        // No longer wanted, or larger than is worth holding: a step reads it then.
     } catch (...) {
         error = std::current_exception();  // kept for a step, never shown from here
     }
@@ -111,6 +117,8 @@ void TReadAhead::ReadAhead(const std::vector<TPageWanted>& wanted) {
         }
         auto entry = std::make_shared<TEntry>();
         entry->wanted = w;
+        entry->mostPixels = mostPixels_;
+        entry->progress.StopAbovePixels(mostPixels_);  // at the size the file declares, before decoding
         kept.push_back(entry);
         pool_->start([entry] { Read(entry); });
     }
@@ -121,6 +129,21 @@ void TReadAhead::ReadAhead(const std::vector<TPageWanted>& wanted) {
 void TReadAhead::Clear() {
     for (const auto& entry : kept_) entry->progress.Cancel();
     kept_.clear();
+}
+
+void TReadAhead::GiveWay() {
+    std::erase_if(kept_, [](const std::shared_ptr<TEntry>& entry) {
+        const std::lock_guard lock(entry->mutex);
+        if (entry->ended) return false;
+        entry->progress.Cancel();
+        return true;
+    });
+}
+
+std::shared_ptr<TReadAhead::TEntry> TReadAhead::Find(const TPageWanted& wanted) const {
+    for (const auto& entry : kept_)
+        if (entry->wanted == wanted) return entry;
+    return nullptr;
 }
 
 TReadAhead::TSource TReadAhead::Take(const TPageWanted& wanted) {
@@ -160,10 +183,15 @@ TReadAhead::TSource TReadAhead::Take(const TPageWanted& wanted) {
 }
 
 bool TReadAhead::HasEnded(const TPageWanted& wanted) const {
-    for (const auto& entry : kept_) {
-        if (!(entry->wanted == wanted)) continue;
-        const std::lock_guard lock(entry->mutex);
-        return entry->ended;
-    }
-    return false;
+    const std::shared_ptr<TEntry> entry = Find(wanted);
+    if (!entry) return false;
+    const std::lock_guard lock(entry->mutex);
+    return entry->ended;
+}
+
+bool TReadAhead::HasRead(const TPageWanted& wanted) const {
+    const std::shared_ptr<TEntry> entry = Find(wanted);
+    if (!entry) return false;
+    const std::lock_guard lock(entry->mutex);
+    return entry->ended && entry->read.has_value();
 }
