@@ -36,6 +36,7 @@ struct TRun {
     int status = -1;
     int signal = 0;  // the signal that ended it, if one did
     QString out, err;
+    bool started = false;
 };
 
 // Runs the program with no display at all: --find and --save need none.
@@ -44,7 +45,7 @@ struct TRun {
 TRun Run(const QStringList& arguments, const std::function<void()>& setUp = {}) {
     const TProgramRun run = RunProgram(BLACKSQUARES_PROGRAM, arguments, {.folder = {}, .input = {}, .setUp = setUp, .display = false, .started = {}});
     if (!run.ended) qWarning("blacksquares %s: %s", qPrintable(arguments.join(' ')), qPrintable(run.Story()));
-    return {run.status, run.signal, run.signal ? QString() : QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err)};
+    return {run.status, run.signal, run.signal ? QString() : QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err), run.started};
 }
 
 // Starts the program's window on the test's own X server.
@@ -525,6 +526,9 @@ private slots:
             if (root && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(99);
         });
         if (run.status == 99) QSKIP("root here cannot become another user");
+        // A checkout inside a folder that only root may enter (mktemp -d's):
+        // the program is out of the other user's reach.
+        if (root && !run.started) QSKIP("the program cannot be started as another user from this folder");
         QVERIFY2(run.status == 1, qPrintable(QString("status %1: %2").arg(run.status).arg(run.err)));
         QCOMPARE(run.err, "blacksquares: " + QDir::toNativeSeparators(picture) + ": " + QString::fromLocal8Bit(std::strerror(EACCES)) + '\n');
         QVERIFY(file.open(QIODevice::ReadOnly));

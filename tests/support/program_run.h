@@ -19,12 +19,14 @@ inline constexpr int kProgramEndsWithinMs = 240000;
 struct TProgramRun {
     int status = -1;  // the exit status; -1: it did not end normally
     int signal = 0;   // the signal that ended it, if one did
+    bool started = false;
     bool ended = false;
     QByteArray out, err;
 
     // What a failed check prints: how the run ended and its standard error.
     QString Story() const {
-        const QString how = !ended ? QString("did not end within %1 s").arg(kProgramEndsWithinMs / 1000)
+        const QString how = !started ? QString("did not start")
+                            : !ended ? QString("did not end within %1 s").arg(kProgramEndsWithinMs / 1000)
                             : signal ? QString("ended by signal %1").arg(signal)
                                      : QString("ended with status %1").arg(status);
         return how + "; standard error: \"" + QString::fromLocal8Bit(err) + '"';
@@ -57,6 +59,7 @@ inline TProgramRun RunProgram(const QString& program, const QStringList& argumen
         run.err = process.errorString().toLocal8Bit();
         return run;
     }
+    run.started = true;
     if (settings.started) settings.started(process);
     if (!settings.input.isEmpty()) process.write(settings.input);
     process.closeWriteChannel();
