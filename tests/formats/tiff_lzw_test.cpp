@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/libtiff_open.h"
+
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
@@ -84,15 +86,7 @@ std::optional<TBytes> AsLibtiffReadsIt(const TBytes& codes, std::size_t size) {
     TIFFWriteRawStrip(out, 0, const_cast<std::uint8_t*>(codes.data()), static_cast<tmsize_t>(codes.size()));
     TIFFClose(out);
     int complaints = 0;
-    const auto complain = [](TIFF*, void* count, const char*, const char*, va_list) {
-        ++*static_cast<int*>(count);
-        return 1;
-    };
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, complain, &complaints);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, complain, &complaints);
-    TIFF* in = TIFFOpenExt(path.c_str(), "r", options);
-    TIFFOpenOptionsFree(options);
+    TIFF* in = OpenCountingComplaints(path, complaints);
     std::optional<TBytes> row;
     if (in) {
         TBytes line(size);

@@ -29,6 +29,7 @@
 
 #include "core/picture/user_error.h"
 #include "formats/picture_formats.h"
+#include "tests/support/libtiff_open.h"
 
 namespace {
 
@@ -516,15 +517,7 @@ struct TLibtiffRows {
 };
 TLibtiffRows LibtiffRows(const fs::path& path) {
     int complaints = 0;
-    const auto complain = [](TIFF*, void* count, const char*, const char*, va_list) {
-        ++*static_cast<int*>(count);
-        return 1;
-    };
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, complain, &complaints);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, complain, &complaints);
-    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options);
-    TIFFOpenOptionsFree(options);
+    TIFF* tiff = OpenCountingComplaints(path.string(), complaints);
     TLibtiffRows rows;
     if (!tiff) return rows;
     std::uint32_t width = 0, height = 0;
@@ -546,6 +539,23 @@ TLibtiffRows LibtiffRows(const fs::path& path) {
     }
     TIFFClose(tiff);
     return rows;
+}
+
+// The page at path is read as libtiff reads it a row at a time, or refused
+// where libtiff fails or complains: whether it was read.
+bool ExpectReadAsLibtiffReads(const fs::path& path) {
+    const TLibtiffRows want = LibtiffRows(path);
+    try {
+        const TPixelSurface got = DecodeFile(path);
+        EXPECT_TRUE(want.read) << "libtiff refuses what was read";
+        if (want.read) {
+            EXPECT_TRUE(SamePicture(got, want.picture));
+        }
+        return true;
+    } catch (const TUserError& e) {
+        EXPECT_FALSE(want.read) << "refused what libtiff reads: " << e.what();
+        return false;
+    }
 }
 
 // LZW codes damaged at random (bits flipped, bytes changed, their end
@@ -575,18 +585,7 @@ TEST_F(TiffPagesTest, ReadsDamagedLzwCodesAsLibtiffDoes) {
                 }
             }
             WriteBytes(In("damaged.tif"), damaged);
-            const TLibtiffRows want = LibtiffRows(In("damaged.tif"));
-            try {
-                const TPixelSurface got = DecodeFile(In("damaged.tif"));
-                EXPECT_TRUE(want.read) << "libtiff refuses what was read";
-                if (want.read) {
-                    EXPECT_TRUE(SamePicture(got, want.picture));
-                }
-                ++read;
-            } catch (const TUserError& e) {
-                EXPECT_FALSE(want.read) << "refused what libtiff reads: " << e.what();
-                ++refused;
-            }
+            ++(ExpectReadAsLibtiffReads(In("damaged.tif")) ? read : refused);
         }
     }
     // Both kinds of damage happened.
@@ -617,16 +616,7 @@ TEST_F(TiffPagesTest, ReadsAPageInOneLargeLzwStripExactly) {
             TBytes damaged = bytes;
             damaged[static_cast<std::size_t>(clean.codesAt + clean.codeBytes - back)] ^= 0x5A;
             WriteBytes(In("damaged.tif"), damaged);
-            const TLibtiffRows want = LibtiffRows(In("damaged.tif"));
-            try {
-                const TPixelSurface got = DecodeFile(In("damaged.tif"));
-                EXPECT_TRUE(want.read) << "libtiff refuses what was read";
-                if (want.read) {
-                    EXPECT_TRUE(SamePicture(got, want.picture));
-                }
-            } catch (const TUserError& e) {
-                EXPECT_FALSE(want.read) << "refused what libtiff reads: " << e.what();
-            }
+            ExpectReadAsLibtiffReads(In("damaged.tif"));
         }
     }
 }
