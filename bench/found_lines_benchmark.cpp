@@ -18,7 +18,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QTextCursor>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -86,12 +85,12 @@ void SelectAllThenKeys(TForm1& form, TRun& run) {
     QApplication::setActiveWindow(&form);  // the outlines follow the focused list
     memo->setFocus();
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    memo->moveCursor(QTextCursor::End);
+    memo->MoveToEnd();
     {
         const TStallMeter meter;
         PostKey(memo, Qt::Key_A, Qt::ControlModifier);
         PostKey(memo, Qt::Key_Home, Qt::ControlModifier);
-        run.keyAfterSelectAllMs = Until([&] { return !memo->textCursor().hasSelection() && memo->textCursor().position() == 0; });
+        run.keyAfterSelectAllMs = Until([&] { return !memo->HasSelection() && memo->Position() == TTextPos{}; });
         // Whatever the selection left to do runs out while the meter watches.
         Until([] { return true; });
         for (int i = 0; i < 20; ++i) QApplication::processEvents();
@@ -104,10 +103,10 @@ void SelectAllThenKeys(TForm1& form, TRun& run) {
     PostKey(memo, Qt::Key_C, Qt::ControlModifier);
     run.copyMs = Until([&] { return QApplication::clipboard()->text().size() == wanted; });
     run.copyStallMs = meter.LongestMs();
-    // A digit typed over the whole selection: the text box's own removal.
+    // A digit typed over the whole selection: every line replaced.
     PostKey(memo, Qt::Key_A, Qt::ControlModifier);
     QCoreApplication::postEvent(memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7"));
-    run.typedMs = Until([&] { return memo->document()->blockCount() == 1; });
+    run.typedMs = Until([&] { return memo->Lines().Count() == 1; });
 }
 
 TRun RunOnce(int side, bool linesOnly) {
@@ -115,7 +114,7 @@ TRun RunOnce(int side, bool linesOnly) {
     form.show();
     form.ShowPicture(TPixelSurface(side, side, kBlack), "dark");
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
-    const int before = form.Memo2->blockCount();
+    const int before = form.Memo2->Lines().Count();
 
     TRun run;
     QElapsedTimer sinceTick, total;
@@ -141,7 +140,7 @@ TRun RunOnce(int side, bool linesOnly) {
     run.longestAfterClickMs = std::max(run.longestAfterClickMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
     run.longestMs = std::max(run.longestMs, run.longestAfterClickMs);
     run.searchMs = std::atof(form.windowTitle().toLatin1().constData()) * 1000;  // "SS.mmm"
-    run.lines = form.Memo2->blockCount() - before;
+    run.lines = form.Memo2->Lines().Count() - before;
     ticks.stop();
     if (!linesOnly) SelectAllThenKeys(form, run);
     return run;

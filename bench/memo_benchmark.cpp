@@ -4,12 +4,12 @@
 //
 // BM_MemoIndexOf: a lookup in a text box of 1,000 and of 100,000 lines.
 // BM_MemoAppend: a search's worth of found lines, put on screen in one batch,
-// against BM_MemoAppendLineByLine, the text box's own one-line-at-a-time way.
+// against BM_PlainTextEditAppend, the same lines in one insertion into Qt's
+// plain text edit (a text document), which the lists used to be.
 // BM_MemoSelectAll and BM_MemoCopyAll: Ctrl+A and Ctrl+C in a list box of
 // 100,000 and a million lines (Ctrl+A alone sets the X selection too).
-// BM_LongLineLayout: laying out one unbroken line in the lists' text box,
-// against BM_LongLineLayoutWordOrAnywhere, a plain text edit's default
-// wrapping, whose cost grows with the square of the line's length.
+// BM_LongLineShown: one unbroken line put in the list's text box and drawn
+// (laid out, wrapped anywhere).
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +19,7 @@
 #include <map>
 #include <memory>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextLayout>
+#include <QTextCursor>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,7 @@ QString NumberedLines(int lines) {
 
 void BM_MemoIndexOf(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
-    QPlainTextEdit edit(NumberedLines(lines));
+    TMemo edit(NumberedLines(lines));
     const TMemoPositionList list(&edit);
     const std::vector<std::string> probes = LookupProbes(lines);
     std::size_t k = 0;
@@ -48,7 +47,7 @@ BENCHMARK(BM_MemoIndexOf)->Arg(1000)->Arg(100000);
 
 void BM_MemoAppend(benchmark::State& state) {
     for (auto _ : state) {
-        QPlainTextEdit edit("find position");
+        TMemo edit("find position");
         TMemoPositionList list(&edit);
         for (int i = 0; i < state.range(0); ++i) list.Append(NumberedPosition(i));
         list.Flush();
@@ -58,16 +57,19 @@ void BM_MemoAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_MemoAppendLineByLine(benchmark::State& state) {
+void BM_PlainTextEditAppend(benchmark::State& state) {
     for (auto _ : state) {
         QPlainTextEdit edit("find position");
-        for (int i = 0; i < state.range(0); ++i)
-            edit.appendPlainText(QString::fromStdString(NumberedPosition(i)));
+        QStringList lines;
+        for (int i = 0; i < state.range(0); ++i) lines << QString::fromStdString(NumberedPosition(i));
+        QTextCursor cursor(edit.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText("\n" + lines.join('\n'));
         benchmark::DoNotOptimize(edit.blockCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MemoAppendLineByLine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextEditAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A list box of lines numbered lines, shown, made once for all the runs
 // (and left to the end of the process: a widget may not outlive the application).
@@ -93,7 +95,7 @@ void BM_MemoSelectAll(benchmark::State& state) {
     for (auto _ : state) {
         Press(memo, Qt::Key_A, Qt::ControlModifier);
         state.PauseTiming();
-        memo.moveCursor(QTextCursor::End);
+        memo.MoveToEnd();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -130,33 +132,18 @@ void BM_MemoTypeOverAll(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoTypeOverAll)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// Lays out the one line of edit again and again, as every repaint after a
-// change of the box's text or size does.
-void LayOutOneLine(benchmark::State& state, QPlainTextEdit& edit) {
-    edit.resize(213, 123);  // the find list's size
-    edit.show();
-    edit.setPlainText(QString(static_cast<qsizetype>(state.range(0)), QChar('7')));
-    const QTextBlock line = edit.document()->firstBlock();
+void BM_LongLineShown(benchmark::State& state) {
+    TMemo memo("");
+    memo.resize(213, 123);  // the find list's size
+    memo.show();
+    const QString line(static_cast<qsizetype>(state.range(0)), QChar('7'));
     for (auto _ : state) {
-        line.layout()->clearLayout();
-        edit.document()->documentLayout()->blockBoundingRect(line);  // lays the block out anew
-        benchmark::DoNotOptimize(line.layout()->lineCount());
+        memo.setPlainText(line);
+        benchmark::DoNotOptimize(memo.grab());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-
-void BM_LongLineLayout(benchmark::State& state) {
-    TMemo memo("");
-    LayOutOneLine(state, memo);
-}
-BENCHMARK(BM_LongLineLayout)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
-void BM_LongLineLayoutWordOrAnywhere(benchmark::State& state) {
-    QPlainTextEdit edit;
-    edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    LayOutOneLine(state, edit);
-}
-BENCHMARK(BM_LongLineLayoutWordOrAnywhere)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineShown)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

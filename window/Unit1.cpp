@@ -121,9 +121,9 @@ void TForm1::BuildControls() {
     // A square's outline follows the text cursor of the list that has the focus.
     outlines_ = new TSelectionOutlines(Image1, this);
     for (TMemo* memo : {Memo1, Memo2}) {
-        connect(memo, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::ShowOutlines);
-        connect(memo, &QPlainTextEdit::selectionChanged, this, &TForm1::ShowOutlines);
-        connect(memo, &QPlainTextEdit::textChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &TMemo::cursorPositionChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &TMemo::selectionChanged, this, &TForm1::ShowOutlines);
+        connect(memo, &TMemo::textChanged, this, &TForm1::ShowOutlines);
     }
     connect(qApp, &QApplication::focusChanged, this, &TForm1::ShowOutlines);
 }
@@ -133,7 +133,7 @@ void TForm1::ShowOutlines() {
     outlines_->Follow(focused);
     if (!focused) return;
     // The square on the cursor's own line comes into view.
-    const std::optional<TCorner> corner = ParsePosition(focused->textCursor().block().text().toStdString());
+    const std::optional<TCorner> corner = ParsePosition(focused->Lines().Line(focused->Position().line).toStdString());
     if (corner) PictureArea->ScrollToOutline(*corner);
 }
 

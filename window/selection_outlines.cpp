@@ -1,7 +1,7 @@
 #include "window/selection_outlines.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
+#include "window/lists/memo.h"
 #include <algorithm>
 
 #include "window/lists/positions_at_cursor.h"
@@ -19,7 +19,7 @@ TSelectionOutlines::TSelectionOutlines(TImageView* view, QObject* parent) : QObj
     connect(&slices_, &QTimer::timeout, this, &TSelectionOutlines::ReadSlice);
 }
 
-void TSelectionOutlines::Follow(const QPlainTextEdit* edit) {
+void TSelectionOutlines::Follow(const TMemo* edit) {
     slices_.stop();
     edit_ = edit;
     if (!edit) return view_->SetOutlines({});

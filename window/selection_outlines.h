@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-class QPlainTextEdit;
+class TMemo;
 class TImageView;
 
 // Outlines on the picture the squares written on a list's cursor lines, as
@@ -31,7 +31,7 @@ public:
     // Outlines the squares on edit's cursor lines in place of those outlined
     // before; none for no edit.
     // REQUIRES: edit, if any, outlives the outlining (Follow(nullptr) stops it).
-    void Follow(const QPlainTextEdit* edit);
+    void Follow(const TMemo* edit);
 
     // True while lines of a selection are still to be read.
     bool Reading() const { return slices_.isActive(); }
@@ -40,7 +40,7 @@ private:
     void ReadSlice();
 
     TImageView* view_;
-    const QPlainTextEdit* edit_ = nullptr;
+    const TMemo* edit_ = nullptr;
     int next_ = 0;  // the next line to read
     int last_ = -1;
     QTimer slices_;

@@ -8,9 +8,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <memory>
 
 #include "tests/window/on_screen.h"
@@ -23,14 +20,14 @@
 namespace {
 
 // An all-black picture this wide and high gives about 17,000 found lines:
-// far more than are outlined at once, and a copy larger than a rich one.
+// far more than are outlined at once.
 constexpr int kSide = 400;
 
 // The squares written on the find list's lines, in order.
 std::vector<TCorner> WrittenSquares(const TMemo& memo) {
     std::vector<TCorner> squares;
-    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next())
-        if (const auto corner = ParsePosition(block.text().toStdString())) squares.push_back(*corner);
+    for (const QString& line : memo.toPlainText().split(QChar('\n')))
+        if (const auto corner = ParsePosition(line.toStdString())) squares.push_back(*corner);
     return squares;
 }
 
@@ -45,8 +42,7 @@ private slots:
         QVERIFY(ShowActive(*form_));
         form_->ShowPicture(TPixelSurface(kSide, kSide, kBlack), "dark");
         QVERIFY(ClickAndWait(*form_, form_->Button2));
-        QVERIFY(form_->Memo2->blockCount() > 2 * TSelectionOutlines::kAtOnce);
-        QVERIFY(form_->Memo2->toPlainText().size() > TMemo::kRichCopyUpTo);
+        QVERIFY(form_->Memo2->Lines().Count() > 2 * TSelectionOutlines::kAtOnce);
         form_->Memo2->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
     }
@@ -61,7 +57,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(GrabFromScreen(*form_).pixelColor(inView), QColor(Qt::black), kShowsWithinMs);
 
         QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
-        QVERIFY(form_->Memo2->textCursor().hasSelection());
+        QVERIFY(form_->Memo2->HasSelection());
         QVERIFY(form_->Image1->Outlines().size() < written.size());  // not read while the key waited
         QTRY_VERIFY_WITH_TIMEOUT(!form_->findChild<TSelectionOutlines*>()->Reading(), kWorkEndsWithinMs);
         QVERIFY(form_->Image1->Outlines() == written);
@@ -75,7 +71,7 @@ private slots:
         const std::vector<TCorner> written = WrittenSquares(*form_->Memo2);
         QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
         QTest::keySequence(form_->Memo2, QKeySequence::MoveToEndOfDocument);
-        QVERIFY(!form_->Memo2->textCursor().hasSelection());
+        QVERIFY(!form_->Memo2->HasSelection());
         QCOMPARE(form_->Image1->Outlines(), std::vector<TCorner>{written.back()});
         QVERIFY(!form_->findChild<TSelectionOutlines*>()->Reading());
         // Events that were waiting, a slice's among them, add nothing.
@@ -85,53 +81,44 @@ private slots:
         QCOMPARE(form_->Image1->Outlines(), std::vector<TCorner>{written.back()});
     }
 
-    // A copy of many lines is the selected text exactly as a copy of a few
-    // is: whole, from the middle of a line to the middle of another, and
-    // what the X selection offers after Ctrl+A alone.
-    void aCopyOfManyLinesIsTheSelectedText_data() {
+    // A copy is the selected text exactly, and plain: whole, from the middle
+    // of a line to the middle of another, a few lines, and what the X
+    // selection offers after Ctrl+A alone.
+    void aCopyIsTheSelectedText_data() {
         QTest::addColumn<int>("fromLine");
         QTest::addColumn<int>("fromColumn");
-        QTest::addColumn<int>("toLine");  // -1: the last
-        QTest::addColumn<int>("toColumn");
+        QTest::addColumn<int>("toLine");  // below 0, from the end: -1 is the last
+        QTest::addColumn<int>("toColumn");  // -1: the line's end
         QTest::newRow("everything") << 0 << 0 << -1 << -1;
         QTest::newRow("middle to middle") << 3 << 2 << -300 << 1;
         QTest::newRow("ending at a line's start") << 1 << 0 << -2 << 0;
+        QTest::newRow("a few lines") << 1 << 0 << 4 << 0;
     }
-    void aCopyOfManyLinesIsTheSelectedText() {
+    void aCopyIsTheSelectedText() {
         QFETCH(int, fromLine);
         QFETCH(int, fromColumn);
         QFETCH(int, toLine);
         QFETCH(int, toColumn);
-        QTextDocument* document = form_->Memo2->document();
-        const QTextBlock to = document->findBlockByNumber(document->blockCount() + toLine);
-        QTextCursor cursor(document->findBlockByNumber(fromLine));
-        cursor.setPosition(cursor.position() + fromColumn);
-        cursor.setPosition(toColumn < 0 ? to.position() + to.length() - 1 : to.position() + toColumn, QTextCursor::KeepAnchor);
-        const QString expected = QTextDocumentFragment(cursor).toPlainText();
-        QVERIFY(expected.size() > TMemo::kRichCopyUpTo);
-        form_->Memo2->setTextCursor(cursor);
+        const QStringList lines = form_->Memo2->toPlainText().split(QChar('\n'));
+        const int lastLine = toLine < 0 ? static_cast<int>(lines.size()) + toLine : toLine;
+        const int lastColumn = toColumn < 0 ? static_cast<int>(lines[lastLine].size()) : toColumn;
+        QStringList selected = lines.mid(fromLine, lastLine - fromLine + 1);
+        selected.last() = selected.last().left(lastColumn);
+        selected.first() = selected.first().mid(fromColumn);
+        const QString expected = selected.join(QChar('\n'));
+        form_->Memo2->SetCursor({fromLine, fromColumn}, {lastLine, lastColumn});
 
-        QApplication::clipboard()->clear();
-        QTest::keySequence(form_->Memo2, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), expected);
-        if (QApplication::clipboard()->supportsSelection()) {
-            form_->Memo2->moveCursor(QTextCursor::End);
-            QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
-            QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), form_->Memo2->toPlainText());
-        }
-    }
-
-    // A few lines copy as they always have, rich forms included.
-    void aCopyOfAFewLinesKeepsItsRichForms() {
-        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(1));
-        cursor.setPosition(form_->Memo2->document()->findBlockByNumber(4).position(), QTextCursor::KeepAnchor);
-        form_->Memo2->setTextCursor(cursor);
         QApplication::clipboard()->clear();
         QTest::keySequence(form_->Memo2, QKeySequence::Copy);
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         QVERIFY(copied != nullptr);
-        QCOMPARE(copied->text(), QTextDocumentFragment(cursor).toPlainText());
-        QVERIFY(copied->hasHtml());
+        QCOMPARE(copied->text(), expected);
+        QVERIFY(!copied->hasHtml());
+        if (QApplication::clipboard()->supportsSelection()) {
+            form_->Memo2->MoveToEnd();
+            QTest::keySequence(form_->Memo2, QKeySequence::SelectAll);
+            QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), form_->Memo2->toPlainText());
+        }
     }
 
 private:

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolTip>
 
 #include "core/search/square_size.h"
@@ -280,7 +279,7 @@ private slots:
     void aTypedLineStopsTheSameCorner() {
         QFETCH(QString, how);
         form_->Memo2->setFocus();
-        form_->Memo2->moveCursor(QTextCursor::End);
+        form_->Memo2->MoveToEnd();
         if (how == "paste") {
             QGuiApplication::clipboard()->setText(QString(QChar::LineSeparator));
             QTest::keyClick(form_->Memo2, Qt::Key_V, Qt::ControlModifier);
@@ -299,9 +298,7 @@ private slots:
         QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "200,300", "400,300"}));
         // The user selects the line 200,300 and deletes it, line break and all.
-        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(1));
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        form_->Memo2->setTextCursor(cursor);
+        form_->Memo2->SetCursor({1, 0}, {2, 0});
         QTest::keyClick(form_->Memo2, Qt::Key_Delete);
         QCOMPARE(Lines(form_->Memo2), (QStringList{"find position", "400,300"}));
         QVERIFY(ClickAndWait(*form_, form_->Button2));
@@ -338,12 +335,8 @@ private slots:
         QApplication::setActiveWindow(form_.get());
         form_->Memo2->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
-        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(firstLine));
-        if (lastLine != firstLine) {
-            cursor.setPosition(form_->Memo2->document()->findBlockByNumber(lastLine).position() + endColumn,
-                               QTextCursor::KeepAnchor);
-        }
-        form_->Memo2->setTextCursor(cursor);
+        const TTextPos anchor{firstLine, 0};
+        form_->Memo2->SetCursor(anchor, lastLine != firstLine ? TTextPos{lastLine, endColumn} : anchor);
 
         // What the screen shows once the pending repaint has arrived: the
         // first pixel that differs from what it should show, or nothing.
@@ -484,8 +477,7 @@ private slots:
         for (const QString& line : Lines(form_->Memo2).mid(1)) all << QPoint(line.section(',', 0, 0).toInt(), line.section(',', 1, 1).toInt());
         QTRY_COMPARE_WITH_TIMEOUT(mismatch(all), QString(), kShowsWithinMs);
 
-        QTextCursor cursor(form_->Memo2->document()->findBlockByNumber(3));
-        form_->Memo2->setTextCursor(cursor);
+        form_->Memo2->SetCursor({3, 0}, {3, 0});
         QCOMPARE(form_->Image1->Outlines().size(), std::size_t{1});
         QTRY_COMPARE_WITH_TIMEOUT(mismatch({all[2]}), QString(), kShowsWithinMs);
     }

@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(form_->Image1->Picture().Width(), 300);
         QVERIFY(ListsHidden(*form_));
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QCOMPARE(form_->Memo1->document()->blockCount(), 2);
+        QCOMPARE(form_->Memo1->Lines().Count(), 2);
         form_.reset();
 
         TForm1 next;

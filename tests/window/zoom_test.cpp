@@ -5,7 +5,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -42,11 +41,9 @@ void Wheel(TForm1& form, QPoint windowPoint, int notches, Qt::KeyboardModifiers 
     QApplication::sendEvent(form.Image1, &wheel);
 }
 
-// The line of the find list that reads text, as a cursor.
-QTextCursor LineCursor(const TMemo* memo, const QString& text) {
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
-        if (block.text() == text) return QTextCursor(block);
-    return {};
+// The start of the find list's line that reads text.
+TTextPos LineStart(const TMemo* memo, const QString& text) {
+    return {static_cast<int>(memo->toPlainText().split(QChar('\n')).indexOf(text)), 0};
 }
 
 }  // namespace
@@ -112,7 +109,7 @@ private slots:
         form_->Memo1->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form_->Memo1->hasFocus(), kShowsWithinMs);
         QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(form_->Memo1->textCursor().selectedText(), QString("create position"));
+        QCOMPARE(form_->Memo1->SelectedText(), QString("create position"));
         QCOMPARE(form_->Image1->Zoom(), 1.0);
     }
 
@@ -223,7 +220,7 @@ private slots:
         form_->Memo2->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
         for (const QString& line : {QString("5900,3900"), QString("47,3500"), QString("3000,2000")}) {
-            form_->Memo2->setTextCursor(LineCursor(form_->Memo2, line));
+            form_->Memo2->SetCursor(LineStart(form_->Memo2, line), LineStart(form_->Memo2, line));
             const QStringList xy = line.split(',');
             const QRect mark = form_->Image1->MarkRect({xy[0].toInt(), xy[1].toInt()});
             const QRect seen(form_->Image1->mapFrom(scroller->viewport(), QPoint(0, 0)), scroller->viewport()->size());

@@ -1,9 +1,6 @@
 #include "window/lists/memo_position_list.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include "window/lists/memo.h"
 
 namespace {
 
@@ -11,99 +8,81 @@ std::string Key(const QString& text) { return text.toCaseFolded().toStdString();
 
 }  // namespace
 
-TMemoPositionList::TMemoPositionList(QPlainTextEdit* edit) : edit_(edit) {
-    Resync();
+TMemoPositionList::TMemoPositionList(TMemo* memo) : memo_(memo) {
+    const TTextLines& lines = memo_->Lines();
+    for (int line = 0; line < lines.Count(); ++line) index_.Append(Key(lines.Line(line)));
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(0);
     QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
-    following_ = QObject::connect(edit_->document(), &QTextDocument::contentsChange, edit_,
-                                  [this](int position, int removed, int added) { FollowChange(position, removed, added); });
+    following_ = QObject::connect(&memo_->Lines(), &TTextLines::changed, memo_,
+                                  [this](int first, int removed, int added) { FollowChange(first, removed, added); });
 }
 
 // The text box may outlive this list, and change as it is taken down.
 TMemoPositionList::~TMemoPositionList() { QObject::disconnect(following_); }
 
 int TMemoPositionList::Count() const {
-    const int paragraphs = index_.Count();
-    return paragraphs > 0 && index_.Key(paragraphs - 1).empty() ? paragraphs - 1 : paragraphs;
+    const int lines = index_.Count();
+    return lines > 0 && index_.Key(lines - 1).empty() ? lines - 1 : lines;
 }
 
 std::string TMemoPositionList::Line(int index) const {
-    if (!pending_.isEmpty() && index >= pendingStart_) return pending_[index - pendingStart_].toStdString();
-    return edit_->document()->findBlockByNumber(index).text().toStdString();
+    if (!pending_.empty() && index >= pendingStart_)
+        return pending_[static_cast<std::size_t>(index - pendingStart_)].toStdString();
+    return memo_->Lines().Line(index).toStdString();
 }
 
 void TMemoPositionList::Append(const std::string& text) {
-    const QString line = QString::fromStdString(text);
-    if (pending_.isEmpty()) {
+    QString line = QString::fromStdString(text);
+    if (pending_.empty()) {
         pendingStart_ = Count();
         flushTimer_.start();
     }
     const int at = pendingStart_ + static_cast<int>(pending_.size());
-    // An empty last paragraph is not a line yet: the new line takes its place.
+    // An empty last line is not a line yet: the new line takes its place.
     if (at < index_.Count())
         index_.Replace(at, 1, {Key(line)});
     else
         index_.Append(Key(line));
-    pending_.push_back(line);
+    pending_.push_back(std::move(line));
 }
 
 int TMemoPositionList::IndexOf(const std::string& text) const {
     const int first = index_.First(Key(QString::fromStdString(text)));
-    return first < Count() ? first : -1;  // the empty last paragraph is no line
+    return first < Count() ? first : -1;  // the empty last line is no line
 }
 
 void TMemoPositionList::Flush(bool joinPrevious) {
-    if (pending_.isEmpty()) return;
-    QTextDocument* document = edit_->document();
-    QString text = pending_.join(QChar('\n'));
-    // Asked of the text as it is now: a user's edit may have arrived since the
-    // lines were appended, and they must still start a line of their own.
-    if (!document->lastBlock().text().isEmpty()) text.prepend(QChar('\n'));
-    pending_.clear();
-
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
+    if (pending_.empty()) return;
+    flushTimer_.stop();
     flushing_ = true;
-    if (joinPrevious) cursor.joinPreviousEditBlock();
-    cursor.insertText(text);
-    if (joinPrevious) cursor.endEditBlock();
+    memo_->Lines().AppendLines(std::move(pending_), joinPrevious);
     flushing_ = false;
-    if (document->blockCount() != index_.Count()) Resync();  // a line held a line break after all
-
-    edit_->moveCursor(QTextCursor::End);  // show the newest line, as a log does
+    pending_.clear();
+    memo_->MoveToEnd();
 }
 
-// The paragraphs from the one at position to the one at position + added are
-// the new text of the change; how many old ones they replace follows from the
-// change in the paragraph count.
-void TMemoPositionList::FollowChange(int position, int /*removed*/, int added) {
-    if (flushing_) return;
-    if (!pending_.isEmpty()) {
-        Flush();
-        Resync();
+void TMemoPositionList::FollowChange(int first, int removed, int added) {
+    if (flushing_) return;  // our own lines, indexed as they were appended
+    if (!pending_.empty()) {
+        // A user's edit arrived before the lines went in: they will go in
+        // after it, each still a line of its own.
+        index_ = TLineIndex();
+        const TTextLines& lines = memo_->Lines();
+        for (int line = 0; line < lines.Count(); ++line) index_.Append(Key(lines.Line(line)));
+        pendingStart_ = Count();
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            const int at = pendingStart_ + static_cast<int>(i);
+            if (at < index_.Count())
+                index_.Replace(at, 1, {Key(pending_[i])});
+            else
+                index_.Append(Key(pending_[i]));
+        }
         return;
     }
-    const QTextDocument* document = edit_->document();
-    const QTextBlock firstBlock = document->findBlock(position);
-    QTextBlock lastBlock = document->findBlock(position + added);
-    if (!lastBlock.isValid()) lastBlock = document->lastBlock();
-    if (!firstBlock.isValid()) return Resync();
-
-    const int first = firstBlock.blockNumber();
-    const int now = lastBlock.blockNumber() - first + 1;
-    const int before = now - (document->blockCount() - index_.Count());
-    if (before < 0 || first + before > index_.Count()) return Resync();
-
     std::vector<std::string> keys;
-    keys.reserve(static_cast<std::size_t>(now));
-    QTextBlock block = firstBlock;
-    for (int k = 0; k < now; ++k, block = block.next()) keys.push_back(Key(block.text()));
-    index_.Replace(first, before, std::move(keys));
-}
-
-void TMemoPositionList::Resync() {
-    index_ = TLineIndex();
-    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
-        index_.Append(Key(block.text()));
+    keys.reserve(static_cast<std::size_t>(added));
+    const TTextLines& lines = memo_->Lines();
+    for (int line = first; line < first + added; ++line) keys.push_back(Key(lines.Line(line)));
+    index_.Replace(first, removed, keys);
 }

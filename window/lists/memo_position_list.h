@@ -2,32 +2,31 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <vector>
 
 #include "core/lists/line_index.h"
 #include "core/lists/position_list.h"
 
-class QPlainTextEdit;
+class TMemo;
 
 // The lines of an editable text box, as a position list. The operations and
 // the user work on the same lines: whatever the user types, changes or
 // deletes is what Line and IndexOf see next.
 //
-// A line is a paragraph of the text box, except that an empty last paragraph
-// (the text ends with a line break) is not a line. The text box is expected
-// to hold no line separators (U+2028) inside paragraphs: TMemo turns them
-// into line breaks. Letter case is ignored by
+// A line is a line of the text box, except that an empty last line (the
+// text ends with a line break) is not a line. Letter case is ignored by
 // Unicode case folding ("Ä" matches "ä").
 //
 // Appended lines are shown in one batch by Flush, which the owner calls when
 // an operation ends (and which runs by itself once the event loop is back):
-// adding thousands of lines one by one to a text box is slow. Until then they
-// are lines all the same for Count, Line and IndexOf.
+// the box then lays itself out and announces the change once, not once a
+// line. Until then they are lines all the same for Count, Line and IndexOf.
 //
 // Not copyable: it follows one text box's changes.
 class TMemoPositionList final : public TPositionList {
 public:
-    // REQUIRES: edit outlives this list.
-    explicit TMemoPositionList(QPlainTextEdit* edit);
+    // REQUIRES: memo outlives this list.
+    explicit TMemoPositionList(TMemo* memo);
     ~TMemoPositionList() override;
     TMemoPositionList(const TMemoPositionList&) = delete;
     TMemoPositionList& operator=(const TMemoPositionList&) = delete;
@@ -38,20 +37,19 @@ public:
     void Append(const std::string& text) override;
     int IndexOf(const std::string& text) const override;
 
-    // Puts the appended lines into the text box. joinPrevious: as part of
-    // the text box's last undo step (a batch of lines that comes in slices
-    // undoes as one).
+    // Puts the appended lines into the text box, the cursor after them (as a
+    // log shows its newest line). joinPrevious: as part of the text box's
+    // last undo step (a batch of lines that comes in slices undoes as one).
     void Flush(bool joinPrevious = false);
 
 private:
-    void FollowChange(int position, int removed, int added);
-    void Resync();
+    void FollowChange(int first, int removed, int added);
 
-    QPlainTextEdit* edit_;
-    TLineIndex index_;       // one key per paragraph, pending lines included
-    QStringList pending_;    // appended, not yet in the text box
-    int pendingStart_ = 0;   // the line index of pending_[0]
-    bool flushing_ = false;  // our own insertion: already indexed
-    QTimer flushTimer_;      // flushes once the event loop is back
+    TMemo* memo_;
+    TLineIndex index_;                // one key per line of the box, pending lines included
+    std::vector<QString> pending_;    // appended, not yet in the text box
+    int pendingStart_ = 0;            // the line index of pending_[0]
+    bool flushing_ = false;           // our own insertion: already indexed
+    QTimer flushTimer_;               // flushes once the event loop is back
     QMetaObject::Connection following_;  // the text box's changes, to this list
 };

@@ -1,28 +1,25 @@
 #include "window/lists/positions_at_cursor.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <algorithm>
 
-TCursorLines CursorLines(const QPlainTextEdit& edit) {
-    const QTextCursor cursor = edit.textCursor();
-    const QTextDocument* document = edit.document();
-    const QTextBlock first = document->findBlock(cursor.selectionStart());
-    QTextBlock last = document->findBlock(cursor.selectionEnd());
-    if (cursor.hasSelection() && cursor.selectionEnd() == last.position() && last != first) last = last.previous();
-    return {first.blockNumber(), std::max(first.blockNumber(), last.blockNumber())};
+#include "window/lists/memo.h"
+
+TCursorLines CursorLines(const TMemo& edit) {
+    const TTextPos from = std::min(edit.Anchor(), edit.Position()), to = std::max(edit.Anchor(), edit.Position());
+    const int last = to.column == 0 && to.line > from.line ? to.line - 1 : to.line;
+    return {from.line, last};
 }
 
-std::vector<TCorner> PositionsOnLines(const QPlainTextEdit& edit, int first, int last) {
+std::vector<TCorner> PositionsOnLines(const TMemo& edit, int first, int last) {
     std::vector<TCorner> positions;
-    QTextBlock block = edit.document()->findBlockByNumber(first);
-    for (int line = first; line <= last && block.isValid(); ++line, block = block.next())
-        if (const auto position = ParsePosition(block.text().toStdString())) positions.push_back(*position);
+    const TTextLines& lines = edit.Lines();
+    last = std::min(last, lines.Count() - 1);
+    for (int line = first; line <= last; ++line)
+        if (const auto position = ParsePosition(lines.Line(line).toStdString())) positions.push_back(*position);
     return positions;
 }
 
-std::vector<TCorner> PositionsAtCursor(const QPlainTextEdit& edit) {
+std::vector<TCorner> PositionsAtCursor(const TMemo& edit) {
     const TCursorLines lines = CursorLines(edit);
     return PositionsOnLines(edit, lines.first, lines.last);
 }

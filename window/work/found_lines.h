@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "window/lists/text_lines.h"
 #include "window/work/long_work.h"
 
-class QPlainTextEdit;
+class TMemo;
 class TMemoPositionList;
 
 // Adds a search's found lines to the find list a slice at a time, so that
@@ -19,9 +20,9 @@ class TMemoPositionList;
 // Not copyable (a TSlicedApply).
 class TFoundLines final : public TSlicedApply {
 public:
-    // REQUIRES: list follows edit; both outlive this, and nothing else
-    // changes edit while the slices apply.
-    TFoundLines(TMemoPositionList& list, QPlainTextEdit* edit, std::vector<std::string> lines, std::function<void()> ended);
+    // REQUIRES: list follows memo; both outlive this, and nothing else
+    // changes memo while the slices apply.
+    TFoundLines(TMemoPositionList& list, TMemo* memo, std::vector<std::string> lines, std::function<void()> ended);
 
     bool Step() override;
     bool Undo() override;
@@ -33,11 +34,11 @@ public:
 
 private:
     TMemoPositionList& list_;
-    QPlainTextEdit* edit_;
+    TMemo* memo_;
     std::vector<std::string> lines_;
     std::function<void()> ended_;
     std::size_t added_ = 0;
     bool started_ = false;
-    int textEnd_ = 0;  // where the text ended before the first slice
-    int cursorAnchor_ = 0, cursorPosition_ = 0;
+    bool flushed_ = false;  // the box holds some of the lines, as one undo step
+    TTextPos cursorAnchor_, cursorPosition_;  // before the first slice
 };

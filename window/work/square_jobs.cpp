@@ -8,7 +8,7 @@
 #include "window/work/found_lines.h"
 #include "window/lists/memo_position_list.h"
 
-TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found,
+TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, TMemo* edit, TSearchFound found,
                           bool exactOnly) {
     auto known = std::make_shared<std::vector<std::string>>();
     known->reserve(static_cast<std::size_t>(findList.Count()));

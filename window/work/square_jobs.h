@@ -12,7 +12,7 @@
 #include "core/search/square_finder.h"
 #include "window/work/long_work.h"
 
-class QPlainTextEdit;
+class TMemo;
 class TMemoPositionList;
 
 // The window's search and placing as long work. Each job reads what it is
@@ -29,7 +29,7 @@ class TMemoPositionList;
 // REQUIRES: picture stays unchanged and alive while the job runs; findList
 // follows edit, and both outlive the work.
 using TSearchFound = std::function<void(const std::string& elapsed, const TScanStats& stats)>;
-TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, QPlainTextEdit* edit, TSearchFound found,
+TLongWork::TJob SearchJob(const TPixelSurface& picture, TMemoPositionList& findList, TMemo* edit, TSearchFound found,
                           bool exactOnly = false);
 
 // Draws the corners of n squares for a picture of width x height as

@@ -1,18 +1,24 @@
-#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTextBlock>
 
+#include "window/lists/memo.h"
 #include "window/lists/memo_position_list.h"
 #include "tests/window/work_waits.h"
 
 namespace {
 
-// The lines as the user sees them: paragraphs, less an empty last one.
-QStringList ShownLines(const QPlainTextEdit& edit) {
+// The lines as the user sees them, less an empty last one.
+QStringList ShownLines(const TMemo& edit) {
     QStringList lines = edit.toPlainText().split(QChar('\n'));
     if (lines.last().isEmpty()) lines.removeLast();
     return lines;
+}
+
+// The place offset characters into the text (a line break counts one).
+TTextPos At(const TTextLines& lines, int offset) {
+    int line = 0;
+    while (line + 1 < lines.Count() && offset > lines.Line(line).size()) offset -= static_cast<int>(lines.Line(line++).size()) + 1;
+    return {line, offset};
 }
 
 int NaiveIndexOf(const QStringList& lines, const QString& text) {
@@ -43,7 +49,7 @@ private slots:
     void looksUpIgnoringUnicodeCase() {
         QFETCH(QString, text);
         QFETCH(int, index);
-        QPlainTextEdit edit(QString::fromUtf8("find position\näpfel\nété\naz\n`\n{"));
+        TMemo edit(QString::fromUtf8("find position\näpfel\nété\naz\n`\n{"));
         const TMemoPositionList list(&edit);
         QCOMPARE(list.IndexOf(text.toStdString()), index);
     }
@@ -58,7 +64,7 @@ private slots:
     void appendsInOneBatchAfterTheLastLine() {
         QFETCH(QString, start);
         QFETCH(QString, after);
-        QPlainTextEdit edit(start);
+        TMemo edit(start);
         TMemoPositionList list(&edit);
         list.Append("1,2");
         list.Append("3,4");
@@ -90,13 +96,10 @@ private slots:
         QFETCH(int, removed);
         QFETCH(QString, typed);
         QFETCH(QString, after);
-        QPlainTextEdit edit(start);
+        TMemo edit(start);
         TMemoPositionList list(&edit);
         list.Append("1,2");
-        QTextCursor cursor(edit.document());
-        cursor.setPosition(at);
-        cursor.setPosition(at + removed, QTextCursor::KeepAnchor);
-        cursor.insertText(typed);
+        edit.Lines().Replace(At(edit.Lines(), at), At(edit.Lines(), at + removed), typed);
         list.Flush();
         QCOMPARE(edit.toPlainText(), after);
         const int lines = static_cast<int>(after.count('\n')) + 1;
@@ -105,38 +108,44 @@ private slots:
     }
 
     void flushesByItselfOnceTheEventLoopRuns() {
-        QPlainTextEdit edit("find position");
+        TMemo edit("find position");
         TMemoPositionList list(&edit);
         list.Append("5,6");
         QTRY_COMPARE_WITH_TIMEOUT(edit.toPlainText(), QString("find position\n5,6"), kShowsWithinMs);
     }
 
-    // Random typing, deleting, line breaks and pastes anywhere in the text,
-    // with appends in between (some still waiting to be shown when the next
-    // edit comes): every lookup must agree with the text shown.
+    // Random typing, deleting, line breaks, pastes, undo and redo anywhere
+    // in the text, with appends in between (some still waiting to be shown
+    // when the next edit comes): every lookup must agree with the text shown.
     void followsEveryEdit() {
-        QPlainTextEdit edit("find position\n100,100\n200,200");
+        TMemo edit("find position\n100,100\n200,200");
         TMemoPositionList list(&edit);
+        TTextLines& text = edit.Lines();
         QRandomGenerator rnd(301);
         const QStringList pieces = {"1", "0", ",", "\n", "100,100\n", "A", "a", "\n\n", "200,2"};
         for (int step = 0; step < 1500; ++step) {
-            QTextCursor cursor(edit.document());
-            const int length = edit.document()->characterCount() - 1;
-            cursor.setPosition(rnd.bounded(length + 1));
-            switch (rnd.bounded(3)) {
+            const int length = static_cast<int>(text.PlainText().size());
+            const int at = static_cast<int>(rnd.bounded(length + 1));
+            switch (rnd.bounded(5)) {
             case 0:
-                cursor.insertText(pieces[rnd.bounded(pieces.size())]);
+                text.Replace(At(text, at), At(text, at), pieces[rnd.bounded(pieces.size())],
+                             rnd.bounded(2) ? TTextLines::TEdit::kTyping : TTextLines::TEdit::kOther);
                 break;
             case 1:
-                cursor.setPosition(std::min(length, cursor.position() + 1 + rnd.bounded(12)), QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
+                text.Replace(At(text, at), At(text, std::min(length, at + 1 + static_cast<int>(rnd.bounded(12)))), QString());
+                break;
+            case 2:
+                edit.undo();
+                break;
+            case 3:
+                edit.redo();
                 break;
             default:  // appended lines may still be waiting when the next edit comes
                 list.Append(QString("%1,%2").arg(rnd.bounded(3) * 100).arg(rnd.bounded(3) * 100).toStdString());
                 break;
             }
             if (rnd.bounded(2)) continue;
-            list.Flush();
+            list.Flush(rnd.bounded(2));
             const QStringList lines = ShownLines(edit);
             QCOMPARE(list.Count(), static_cast<int>(lines.size()));
             for (const QString probe : {"100,100", "200,200", "a", "", "0", "1", "find position", "100,0"})
@@ -145,8 +154,9 @@ private slots:
     }
 
     void linesAreWhatTheUserSees() {
-        QPlainTextEdit edit("find position\n100,100\n");
+        TMemo edit("find position\n100,100\n");
         TMemoPositionList list(&edit);
+        edit.show();
         edit.selectAll();
         for (const char* typed : {"first", "\n", "SECOND", "\n", "\n", "third"}) {
             if (typed[0] == '\n')

@@ -2,8 +2,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include "window/lists/memo.h"
 
@@ -43,7 +41,7 @@ private slots:
         memo_->show();
         QVERIFY(QTest::qWaitForWindowExposed(memo_.get()));
         memo_->setFocus();
-        memo_->moveCursor(QTextCursor::End);
+        memo_->MoveToEnd();
     }
     void cleanup() { memo_.reset(); }
 
@@ -74,7 +72,7 @@ private slots:
         }
         Paste(*memo_, how);
         QCOMPARE(memo_->toPlainText(), text);
-        QCOMPARE(memo_->blockCount(), static_cast<int>(text.count('\n')) + 1);
+        QCOMPARE(memo_->Lines().Count(), static_cast<int>(text.count('\n')) + 1);
     }
 
     void shiftReturnStartsALineOfItsOwn_data() {
@@ -86,19 +84,20 @@ private slots:
         QFETCH(int, key);
         QTest::keyClick(memo_.get(), static_cast<Qt::Key>(key), Qt::ShiftModifier);
         QTest::keyClicks(memo_.get(), "1,2");
-        QCOMPARE(memo_->blockCount(), 2);
-        QCOMPARE(memo_->document()->lastBlock().text(), QString("1,2"));
+        QCOMPARE(memo_->Lines().Count(), 2);
+        QCOMPARE(memo_->Lines().Line(1), QString("1,2"));
         QVERIFY(!memo_->toPlainText().contains(QChar::LineSeparator));
     }
 
-    // Laid out in quadratic time, this line took minutes.
+    // Laid out in quadratic time, this line took minutes; cut off at the
+    // box's edge, its end (and the cursor) would be out of sight.
     void laysOutAMillionCharacterLineAndStillWrapsIt() {
         PutOnClipboardAndSelection(QString(1'000'000, QChar('7')));
         QTest::keyClick(memo_.get(), Qt::Key_V, Qt::ControlModifier);
-        const QTextBlock line = memo_->document()->lastBlock();
-        QCOMPARE(line.text().size(), QString("find position").size() + 1'000'000);
-        memo_->document()->documentLayout()->blockBoundingRect(line);
-        QVERIFY(line.layout()->lineCount() > 1000);  // wrapped, not cut off at the box's edge
+        QCOMPARE(memo_->Lines().Count(), 1);
+        QCOMPARE(memo_->Lines().Line(0).size(), QString("find position").size() + 1'000'000);
+        const QRect cursor = memo_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(memo_->rect().contains(cursor.center()), qPrintable(QString("cursor at %1,%2").arg(cursor.x()).arg(cursor.y())));
     }
 
 private:

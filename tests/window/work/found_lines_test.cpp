@@ -2,7 +2,6 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
-#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -47,12 +46,12 @@ private:
 struct TState {
     std::vector<std::uint8_t> picture;
     QString created, found, title;
-    int cursor = 0;
+    TTextPos anchor, cursor;
     friend bool operator==(const TState&, const TState&) = default;
 };
 TState Take(const TForm1& form) {
     return {EncodeBitmap(form.Image1->Picture()), form.Memo1->toPlainText(), form.Memo2->toPlainText(),
-            form.windowTitle(), form.Memo2->textCursor().position()};
+            form.windowTitle(), form.Memo2->Anchor(), form.Memo2->Position()};
 }
 
 // The lines a search straight into a copy of the find list leaves there.
@@ -107,9 +106,9 @@ private slots:
     void escapeWhileLinesGoInLeavesEverythingAsItWas() {
         const QStringList expected = DirectSearch(*form_);
         const TState before = Take(*form_);
-        const int blocks = form_->Memo2->blockCount();
+        const int blocks = form_->Memo2->Lines().Count();
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->blockCount() > blocks + 1000, kWorkEndsWithinMs);
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->Lines().Count() > blocks + 1000, kWorkEndsWithinMs);
         QVERIFY(form_->Work->Busy());
         QTest::keyClick(form_.get(), Qt::Key_Escape);
         QVERIFY(WorkEnded(*form_));
@@ -126,7 +125,7 @@ private slots:
     void oneUndoTakesBackAWholeSearch() {
         form_->Memo2->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->hasFocus(), kShowsWithinMs);
-        form_->Memo2->moveCursor(QTextCursor::End);
+        form_->Memo2->MoveToEnd();
         QTest::keyClick(form_->Memo2, Qt::Key_Return);
         QTest::keyClicks(form_->Memo2, "1,1");
         QStringList texts{form_->Memo2->toPlainText()};
