@@ -81,6 +81,7 @@ void TLineIndex::Link(int line) const {
 void TLineIndex::Rebuild() const {
     entries_.clear();
     later_.clear();
+    entries_.reserve(static_cast<std::size_t>(Count()));
     for (int line = 0; line < Count(); ++line) Link(line);
     stale_ = false;
 }

@@ -36,6 +36,9 @@ public:
     // Replaces removed lines from first on by keys.
     // REQUIRES: 0 <= first, removed >= 0, first + removed <= Count().
     void Replace(int first, int removed, const std::vector<std::string>& keys);
+    // Leaves the lines unindexed until the next lookup, which indexes them
+    // all at once: for a long run of appends with no lookup between them.
+    void Defer() { stale_ = true; }
     // The first line whose key equals key, or -1.
     int First(std::string_view key) const;
 

@@ -6,6 +6,25 @@ namespace {
 
 std::string Key(const QString& text) { return text.toCaseFolded().toStdString(); }
 
+// An ASCII text's key, as Key would make it, without the round trip through
+// UTF-16: position texts (hundreds of thousands from one search) are their
+// own keys. Anything else goes through Key.
+std::string_view KeyOf(const std::string& text, std::string& folded) {
+    bool upper = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return folded = Key(QString::fromStdString(text));
+        upper |= c >= 'A' && c <= 'Z';
+    }
+    if (!upper) return text;
+    folded = text;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// Appended lines indexed as they come; a longer batch is indexed at the next lookup.
+constexpr std::size_t kIndexedOneByOne = 1024;
+
 }  // namespace
 
 TMemoPositionList::TMemoPositionList(TMemo* memo) : memo_(memo) {
@@ -33,18 +52,22 @@ std::string TMemoPositionList::Line(int index) const {
 }
 
 void TMemoPositionList::Append(const std::string& text) {
-    QString line = QString::fromStdString(text);
+    std::string folded;
+    const std::string_view key = KeyOf(text, folded);
     if (pending_.empty()) {
         pendingStart_ = Count();
         flushTimer_.start();
     }
     const int at = pendingStart_ + static_cast<int>(pending_.size());
+    // A search's hundreds of thousands of lines are indexed at the next
+    // lookup, in one pass, rather than one by one as they come.
+    if (pending_.size() == kIndexedOneByOne) index_.Defer();
     // An empty last line is not a line yet: the new line takes its place.
     if (at < index_.Count())
-        index_.Replace(at, 1, {Key(line)});
+        index_.Replace(at, 1, {std::string(key)});
     else
-        index_.Append(Key(line));
-    pending_.push_back(std::move(line));
+        index_.Append(key);
+    pending_.push_back(QString::fromStdString(text));
 }
 
 int TMemoPositionList::IndexOf(const std::string& text) const {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <compare>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     // step, when that step was an append that nothing has followed.
     // REQUIRES: no line holds a line break.
     void AppendLines(std::vector<QString> lines, bool joinPrevious);
+    // Makes room for this many lines in all, so that a batch known to come
+    // in slices grows the array once.
+    void Reserve(int lines) { lines_.reserve(static_cast<std::size_t>(std::max(lines, 0))); }
     // Replaces the whole text, emptying the undo and redo.
     void SetText(const QString& text);
 

@@ -22,6 +22,7 @@ bool TFoundLines::Step() {
         started_ = true;
         cursorAnchor_ = memo_->Anchor();
         cursorPosition_ = memo_->Position();
+        memo_->Lines().Reserve(memo_->Lines().Count() + static_cast<int>(lines_.size()) + 1);
     }
     QElapsedTimer slice;
     slice.start();

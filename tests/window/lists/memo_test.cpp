@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "window/lists/memo.h"
@@ -98,6 +99,66 @@ private slots:
         QCOMPARE(memo_->Lines().Line(0).size(), QString("find position").size() + 1'000'000);
         const QRect cursor = memo_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QVERIFY2(memo_->rect().contains(cursor.center()), qPrintable(QString("cursor at %1,%2").arg(cursor.x()).arg(cursor.y())));
+    }
+
+    // Keys as a user presses them: the text, and what one Ctrl+Z leaves.
+    // Tokens with a leading ^ are key sequences, the rest typed text.
+    void editsAsATextBoxDoes_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("undone");
+        QTest::newRow("typing is one step") << QStringList{"12", "^Left", "^Right", ",3"} << "find position12,3" << "find position12";
+        QTest::newRow("backspace") << QStringList{"^Backspace", "^Backspace"} << "find positi" << "find positio";
+        QTest::newRow("return splits the line") << QStringList{"^Home", "^Right", "^Right", "^Right", "^Right", "^Return"}
+                                                << "find\n position" << "find position";
+        QTest::newRow("typed over everything") << QStringList{"^Ctrl+A", "7", "8"} << "78" << "find position";
+        QTest::newRow("selected back and deleted") << QStringList{"^Shift+Left", "^Shift+Left", "^Shift+Left", "^Delete"}
+                                                   << "find posit" << "find position";
+        QTest::newRow("a word back") << QStringList{"^Ctrl+Backspace"} << "find " << "find position";
+        QTest::newRow("cut and pasted twice") << QStringList{"^Ctrl+A", "^Ctrl+X", "^Ctrl+V", "^Return", "^Ctrl+V"}
+                                              << "find position\nfind position" << "find position\n";
+        QTest::newRow("down keeps the column") << QStringList{"^Return", "ab", "^Up", "^End", "^Down", "^Backspace"}
+                                                << "find position\na" << "find position\nab";
+        QTest::newRow("redo") << QStringList{"x", "^Ctrl+Z", "^Ctrl+Shift+Z"} << "find positionx" << "find position";
+    }
+    void editsAsATextBoxDoes() {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, undone);
+        for (const QString& key : keys) {
+            if (key.startsWith('^'))
+                QTest::keySequence(memo_.get(), QKeySequence(key.mid(1)));
+            else
+                QTest::keyClicks(memo_.get(), key);
+        }
+        QCOMPARE(memo_->toPlainText(), text);
+        QTest::keySequence(memo_.get(), QKeySequence::Undo);
+        QCOMPARE(memo_->toPlainText(), undone);
+    }
+
+    // Unfocused, the box draws as Qt's plain text edit of the same size,
+    // palette and wrapping: the window at start is the one described.
+    void drawsAsAPlainTextEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("header") << "find position";
+        QTest::newRow("lines") << "find position\n100,100\n990,559\n\n50,50";
+        QTest::newRow("a wrapped line") << "find position\n" + QString(60, QChar('7')) + "\n1,1";
+    }
+    void drawsAsAPlainTextEdit() {
+        QFETCH(QString, text);
+        QWidget host;
+        TMemo memo(text, &host);
+        QPlainTextEdit edit(text, &host);
+        edit.setWordWrapMode(QTextOption::WrapAnywhere);
+        for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&edit)}) {
+            QPalette palette = box->palette();
+            palette.setColor(QPalette::Base, QColor(192, 220, 192));
+            box->setPalette(palette);
+            box->setGeometry(0, 0, 213, 123);
+        }
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(memo.grab().toImage(), edit.grab().toImage());
     }
 
 private:

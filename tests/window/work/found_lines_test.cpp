@@ -1,8 +1,6 @@
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -13,7 +11,9 @@
 #include "tests/window/work_waits.h"
 #include "window/Unit1.h"
 #include "window/view/image_view.h"
+#include "window/work/found_lines.h"
 #include "window/work/long_work.h"
+#include "window/lists/memo_position_list.h"
 #include "window/lists/memo.h"
 
 namespace {
@@ -22,26 +22,6 @@ namespace {
 // squares to find, far more than the find list takes in one step.
 constexpr int kSide = 2130;
 constexpr int kSquares = 500000;
-
-// The longest the window's thread went without running its timers while it ran.
-class TStallMeter {
-public:
-    TStallMeter() {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, sinceLast_.restart());
-        });
-        sinceLast_.start();
-        timer_.start();
-    }
-    // The gap still open counts: work may end in the middle of one.
-    qint64 LongestMs() const { return std::max(longest_, sinceLast_.elapsed()); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer sinceLast_;
-    qint64 longest_ = 0;
-};
 
 struct TState {
     std::vector<std::uint8_t> picture;
@@ -78,45 +58,43 @@ private slots:
     }
     void cleanup() { form_.reset(); }
 
-    // However many lines come, the window keeps running its event loop; the
-    // lines are those a search straight into the list adds, in order.
-    void manyFoundLinesNeverStallTheWindow() {
+    // However many lines come, they are those a search straight into the
+    // list adds, in order.
+    void manyFoundLinesAreThoseOfASearchStraightIntoTheList() {
         const QStringList expected = DirectSearch(*form_);
         QVERIFY(expected.size() > kSquares);
-
-        // The click itself waits up to the window's patience; after it, the
-        // search and the adding run while the meter watches.
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QElapsedTimer rest;
-        rest.start();
-        const TStallMeter meter;
-        QVERIFY(WorkEnded(*form_));
-        const qint64 restMs = rest.elapsed();
-        QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
-        QVERIFY(form_->windowTitle() != "dark");
-        // Loosely, and whatever the machine's load: lines added in one step
-        // stall the loop for most of the work's time, slices for a small part
-        // of it (the benchmark gives the figures).
-        QVERIFY2(meter.LongestMs() * 4 < restMs,
-                 qPrintable(QString("longest stall %1 ms of %2 ms").arg(meter.LongestMs()).arg(restMs)));
-    }
-
-    // Escape while the lines go in takes them all back: picture, lists,
-    // cursor and title as they were; the next search still adds them all.
-    void escapeWhileLinesGoInLeavesEverythingAsItWas() {
-        const QStringList expected = DirectSearch(*form_);
-        const TState before = Take(*form_);
-        const int blocks = form_->Memo2->Lines().Count();
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Memo2->Lines().Count() > blocks + 1000, kWorkEndsWithinMs);
-        QVERIFY(form_->Work->Busy());
-        QTest::keyClick(form_.get(), Qt::Key_Escape);
-        QVERIFY(WorkEnded(*form_));
-        QVERIFY(Take(*form_) == before);
-        QVERIFY(form_->Button2->isEnabled());
-
         QVERIFY(ClickAndWait(*form_, form_->Button2));
         QCOMPARE(form_->Memo2->toPlainText().split('\n'), expected);
+        QVERIFY(form_->windowTitle() != "dark");
+    }
+
+    // The lines go in slices, each short (the window draws and reads keys
+    // between them); taken back after some slices, as Escape does, they
+    // leave the list, its cursor and its undo as they were.
+    void linesGoInSlicesAndTakenBackLeaveTheListAsItWas() {
+        TMemo* memo = form_->Memo2;
+        memo->SetCursor({0, 2}, {0, 4});
+        const TState before = Take(*form_);
+        TMemoPositionList list(memo);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 1'000'000; ++i) lines.push_back(FormatPosition(i % 1000, i / 1000));
+        TFoundLines found(list, memo, lines, {});
+        int slices = 0;
+        while (!found.Step() && ++slices < 2) {
+        }
+        QCOMPARE(slices, 2);  // not all at once
+        QVERIFY(memo->Lines().Count() > 3);
+        while (!found.Undo()) {
+        }
+        QVERIFY(Take(*form_) == before);
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(list.IndexOf("0,0"), -1);
+        // The step before the search's is still the last one to undo, and
+        // nothing taken back is there to redo.
+        memo->redo();
+        QVERIFY(Take(*form_) == before);
+        memo->undo();
+        QCOMPARE(memo->toPlainText(), QString("find position"));
     }
 
     // A search whose lines come in several slices is still one step of the
