@@ -8,6 +8,8 @@
 // plain text edit (a text document), which the lists used to be.
 // BM_MemoSelectAll and BM_MemoCopyAll: Ctrl+A and Ctrl+C in a list box of
 // 100,000 and a million lines (Ctrl+A alone sets the X selection too).
+// BM_MemoStartAfresh and BM_MemoBringBack: a list of half a million lines
+// back to its header as a picture opens, and Ctrl+Z bringing them back.
 // BM_LongLineShown: one unbroken line put in the list's text box and drawn
 // (laid out, wrapped anywhere).
 
@@ -131,6 +133,30 @@ void BM_MemoTypeOverAll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoTypeOverAll)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_MemoStartAfresh(benchmark::State& state) {
+    TMemo& memo = ShownMemo(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        memo.StartAfresh();
+        state.PauseTiming();
+        memo.undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MemoStartAfresh)->Arg(500'000)->Unit(benchmark::kMillisecond);
+
+void BM_MemoBringBack(benchmark::State& state) {
+    TMemo& memo = ShownMemo(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo.StartAfresh();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        memo.undo();
+    }
+}
+BENCHMARK(BM_MemoBringBack)->Arg(500'000)->Unit(benchmark::kMillisecond);
 
 void BM_LongLineShown(benchmark::State& state) {
     TMemo memo("");

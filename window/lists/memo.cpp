@@ -1,5 +1,7 @@
 #include "window/lists/memo.h"
 
+#include "window/lists/memo_accessible.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -45,6 +47,7 @@ bool IsTyped(const QKeyEvent* event) {
 }  // namespace
 
 TMemo::TMemo(const QString& text, QWidget* parent) : QAbstractScrollArea(parent), lines_(text), header_(text) {
+    InstallMemoAccessibility(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // lines wrap
@@ -306,15 +309,27 @@ void TMemo::EnsureCursorVisible() {
     if (used > room) showRowOfTallLine();
 }
 
-QRectF TMemo::CursorRect() const {
-    const QTextLayout& layout = Layout(position_.line);
-    const QTextLine row = layout.lineForTextPosition(position_.column);
+QRectF TMemo::RectAt(TTextPos at) const {
+    const QTextLayout& layout = Layout(at.line);
+    const QTextLine row = layout.lineForTextPosition(at.column);
     if (!row.isValid()) return {};
-    const qreal y = TopOf(position_.line) + row.y();
-    return QRectF(kMargin + row.cursorToX(position_.column), y, 1, row.height());
+    const qreal y = TopOf(at.line) + row.y();
+    return QRectF(kMargin + row.cursorToX(at.column), y, 1, row.height());
 }
 
-TTextPos TMemo::At(QPointF point) const {
+TTextPos TMemo::PlaceAt(QPoint point) const { return At(viewport()->mapFrom(this, point), true); }
+
+QRect TMemo::CharacterRect(TTextPos at) const {
+    at = lines_.Clamp(at);
+    // Far from the first line shown, a place is out of sight: no rectangle.
+    if (at.line < FirstShown() || at.line - FirstShown() > verticalScrollBar()->pageStep() + 1) return {};
+    QRectF rect = RectAt(at);
+    const QString& line = lines_.Line(at.line);
+    if (at.column < line.size()) rect.setWidth(QFontMetricsF(font()).horizontalAdvance(line.at(at.column)));
+    return rect.toAlignedRect().translated(viewport()->pos());
+}
+
+TTextPos TMemo::At(QPointF point, bool onCharacter) const {
     qreal y = TopOf(FirstShown());
     int line = FirstShown();
     if (point.y() < y) return {line, 0};
@@ -328,7 +343,8 @@ TTextPos TMemo::At(QPointF point) const {
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine row = layout.lineAt(i);
         if (point.y() < y + row.y() + row.height() || i == layout.lineCount() - 1)
-            return {line, row.xToCursor(point.x() - kMargin)};
+            return {line, row.xToCursor(point.x() - kMargin, onCharacter ? QTextLine::CursorOnCharacter
+                                                                         : QTextLine::CursorBetweenCharacters)};
     }
     return {line, 0};
 }

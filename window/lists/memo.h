@@ -62,6 +62,11 @@ public:
     void StartAfresh();
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // The place nearest a point of the box, and where a place's character
+    // stands (as tall as its row, as wide as the character), in the box's
+    // own coordinates: for assistive technology.
+    TTextPos PlaceAt(QPoint point) const;
+    QRect CharacterRect(TTextPos at) const;
 
     // The box's own context menu, with its standard items.
     QMenu* CreateStandardContextMenu();
@@ -109,8 +114,11 @@ private:
     int FirstShown() const;
     // Where line's top is drawn, if it is from the first line shown on.
     qreal TopOf(int line) const;
-    TTextPos At(QPointF point) const;  // the place nearest a point of the viewport
-    QRectF CursorRect() const;
+    // The place nearest a point of the viewport; onCharacter: the place
+    // before the character under the point, rather than the nearest gap.
+    TTextPos At(QPointF point, bool onCharacter = false) const;
+    QRectF CursorRect() const { return RectAt(position_); }
+    QRectF RectAt(TTextPos at) const;  // a cursor's rectangle at a place, in the viewport
     TTextPos Moved(TTextPos from, TMove move);
 
     bool HandlesKey(QKeyEvent* event) const;
