@@ -39,7 +39,15 @@ bool IsTyped(const QKeyEvent* event) {
     // Ctrl with a letter is a command; AltGr (Ctrl+Alt on some systems) types.
     const Qt::KeyboardModifiers mods = event->modifiers();
     if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    // By code points: a character beyond the first 65536 comes as two units,
+    // neither printable alone. Joiners and marks of direction (a Persian
+    // keyboard types the zero width non-joiner) and private characters type
+    // as in any text box.
+    const auto points = text.toUcs4();
+    return std::all_of(points.begin(), points.end(), [](char32_t c) {
+        const QChar::Category category = QChar::category(c);
+        return QChar::isPrint(c) || category == QChar::Other_Format || category == QChar::Other_PrivateUse;
+    });
 }
 
 }  // namespace
@@ -199,7 +207,10 @@ qreal TMemo::TopOf(int line) const {
         const QTextLayout& layout = Layout(first);
         y -= layout.lineAt(std::min(topRow_, layout.lineCount() - 1)).y();
     }
-    for (int l = first; l < line; ++l) y += LineHeight(l);
+    // Below the box, how far does not matter: a cursor scrolled far out of
+    // sight is not walked to (the caret blinks twice a second).
+    const qreal room = viewport()->height();
+    for (int l = first; l < line && y <= room; ++l) y += LineHeight(l);
     return y;
 }
 
@@ -279,8 +290,10 @@ void TMemo::EnsureCursorVisible() {
     const qreal room = viewport()->height();
     // A line taller than the box shows from the row that brings the cursor's in.
     auto showRowOfTallLine = [&] {
+        // Laid out again: the lines measured since may have emptied the cache.
+        const QTextLayout& tall = Layout(line);
         int from = 0;
-        while (from < rowIndex && rowBottom - layout.lineAt(from).y() + (line == 0 ? kMargin : 0) > room) ++from;
+        while (from < rowIndex && rowBottom - tall.lineAt(from).y() + (line == 0 ? kMargin : 0) > room) ++from;
         topRow_ = from;
         viewport()->update();
     };
@@ -307,10 +320,12 @@ void TMemo::EnsureCursorVisible() {
 }
 
 QRectF TMemo::CursorRect() const {
+    if (position_.line < FirstShown()) return {};
+    const qreal top = TopOf(position_.line);  // first: it lays out other lines
     const QTextLayout& layout = Layout(position_.line);
     const QTextLine row = layout.lineForTextPosition(position_.column);
     if (!row.isValid()) return {};
-    const qreal y = TopOf(position_.line) + row.y();
+    const qreal y = top + row.y();
     return QRectF(kMargin + row.cursorToX(position_.column), y, 1, row.height());
 }
 
@@ -511,7 +526,17 @@ bool TMemo::EditByKey(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     if (mods == Qt::NoModifier && key == Qt::Key_Backspace) {
-        DeleteTo(Moved(position_, TMove::kPreviousChar));
+        // One code point back, as a text box takes it: the last accent or
+        // jamo typed, not the whole letter it joined (Delete takes that).
+        const QString& text = lines_.Line(position_.line);
+        int column = position_.column;
+        if (column == 0) {
+            DeleteTo(Moved(position_, TMove::kPreviousChar));
+        } else {
+            --column;
+            if (column > 0 && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) --column;
+            DeleteTo({position_.line, column});
+        }
         return true;
     }
     if (event->matches(QKeySequence::Delete)) {
@@ -634,15 +659,23 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     const TTextPos at = At(event->position());
     const QTextLayout& layout = Layout(at.line);
     const int length = static_cast<int>(lines_.Line(at.line).size());
-    // The word under the pointer: from the word start at or before it to the next word end.
-    int start = at.column, end = at.column;
+    // The word under the pointer: from the word start at or before it to the
+    // next word end, walked by the letters as drawn, so that a letter of two
+    // units (an emoji) or with accents stays whole.
+    int start = at.column;
+    if (start > 0 && !layout.isValidCursorPosition(start)) start = layout.previousCursorPosition(start);
+    int end = start;
     if (length > 0) {
-        if (start > 0 && !layout.isValidCursorPosition(start)) start = layout.previousCursorPosition(start);
         const QString& text = lines_.Line(at.line);
-        auto inWord = [&](int i) { return i >= 0 && i < length && (text[i].isLetterOrNumber() || text[i] == '_'); };
-        while (start > 0 && inWord(start - 1)) --start;
-        while (end < length && inWord(end)) ++end;
-        if (start == end && end < length) ++end;  // a single sign or space
+        auto inWord = [&](int i) {
+            const char32_t c = text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate()
+                                   ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                   : text[i].unicode();
+            return QChar::isLetterOrNumber(c) || c == '_';
+        };
+        while (start > 0 && inWord(layout.previousCursorPosition(start))) start = layout.previousCursorPosition(start);
+        while (end < length && inWord(end)) end = layout.nextCursorPosition(end);
+        if (start == end && end < length) end = layout.nextCursorPosition(end);  // a single sign or space
     }
     PlaceCursor({at.line, start}, {at.line, end});
     OfferSelection();
@@ -670,7 +703,9 @@ QMenu* TMemo::CreateStandardContextMenu() {
     add(tr("Cu&t"), QKeySequence::Cut, editable && HasSelection(), &TMemo::cut);
     add(tr("&Copy"), QKeySequence::Copy, HasSelection(), &TMemo::copy);
     add(tr("&Paste"), QKeySequence::Paste, editable && !QApplication::clipboard()->text().isEmpty(), &TMemo::paste);
-    add(tr("Delete"), QKeySequence::Delete, editable && HasSelection(), [this] { DeleteTo(position_); });
+    add(tr("Delete"), QKeySequence::Delete, editable && HasSelection(), [this] {
+        if (!readOnly_) DeleteTo(position_);  // the box may have turned read-only while the menu was open
+    });
     menu->addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, lines_.End() != TTextPos{}, &TMemo::selectAll);
     return menu;

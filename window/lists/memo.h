@@ -107,7 +107,8 @@ private:
     const QTextLayout& Layout(int line) const;
     qreal LineHeight(int line) const;
     int FirstShown() const;
-    // Where line's top is drawn, if it is from the first line shown on.
+    // Where line's top is drawn, if it is from the first line shown on; for
+    // a line below the box, some place below it.
     qreal TopOf(int line) const;
     TTextPos At(QPointF point) const;  // the place nearest a point of the viewport
     QRectF CursorRect() const;

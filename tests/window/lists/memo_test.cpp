@@ -1,8 +1,16 @@
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <functional>
 
 #include "window/lists/memo.h"
 
@@ -28,6 +36,22 @@ void Paste(TMemo& memo, TPaste how) {
 void PutOnClipboardAndSelection(const QString& text) {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+}
+
+// A key that types text, as the keyboard's layout or an X compose sequence
+// sends it (QTest's own key clicks type ASCII only).
+void Type(QWidget* widget, const QString& text, Qt::Key key = Qt::Key_unknown) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Where the memo's cursor would stand at column of line 0, in its viewport.
+QPoint PointAt(TMemo& memo, int column) {
+    memo.SetCursor({0, column}, {0, column});
+    const QRect caret = memo.inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(-memo.viewport()->pos());
+    return caret.center() + QPoint(2, 0);
 }
 
 }  // namespace
@@ -159,6 +183,151 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QCOMPARE(memo.grab().toImage(), edit.grab().toImage());
+    }
+
+    // Typed by a key of the keyboard's layout: a letter beyond the first
+    // 65536 comes in two units, a joiner is no printable letter, yet a text
+    // box types them all.
+    void typesWhatTheKeyboardTypes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an emoji") << QString::fromUtf16(u"\U0001F600") << QString::fromUtf16(u"find position\U0001F600");
+        QTest::newRow("a letter of two units") << QString::fromUtf16(u"\U00020000") << QString::fromUtf16(u"find position\U00020000");
+        QTest::newRow("zero width non-joiner") << QString::fromUtf16(u"\u200C") << QString::fromUtf16(u"find position\u200C");
+        QTest::newRow("private use") << QString::fromUtf16(u"\uE000") << QString::fromUtf16(u"find position\uE000");
+        QTest::newRow("escape types nothing") << QString("\x1b") << "find position";
+    }
+    void typesWhatTheKeyboardTypes() {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        Type(memo_.get(), typed);
+        QCOMPARE(memo_->toPlainText(), text);
+    }
+
+    // Keys over letters of more than one unit move and delete as Qt's plain
+    // text edit does: Backspace takes one code point (the last accent or
+    // jamo typed, both halves of a pair), Delete and the arrows the whole
+    // letter as drawn.
+    void movesAndDeletesAsAPlainTextEdit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("backspace after an accent") << QString::fromUtf16(u"cafe\u0301") << QStringList{"End", "Backspace"};
+        QTest::newRow("backspace after a jamo") << QString::fromUtf16(u"\u1100\u1161\u11A8") << QStringList{"End", "Backspace"};
+        QTest::newRow("backspace after a flag") << QString::fromUtf16(u"a\U0001F1E9\U0001F1EA") << QStringList{"End", "Backspace"};
+        QTest::newRow("backspace after an emoji") << QString::fromUtf16(u"a\U0001F600\nb") << QStringList{"Down", "Home", "Backspace", "Backspace"};
+        QTest::newRow("delete an accented letter") << QString::fromUtf16(u"cafe\u0301s") << QStringList{"Right", "Right", "Right", "Delete"};
+        QTest::newRow("left over an emoji") << QString::fromUtf16(u"a\U0001F600") << QStringList{"End", "Left"};
+        QTest::newRow("right over accents") << QString::fromUtf16(u"e\u0301\u0302x") << QStringList{"Right", "Shift+Right"};
+    }
+    void movesAndDeletesAsAPlainTextEdit() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, keys);
+        TMemo memo(text);
+        QPlainTextEdit edit(text);
+        for (const QString& key : keys) {
+            QTest::keySequence(&memo, QKeySequence(key));
+            QTest::keySequence(&edit, QKeySequence(key));
+        }
+        QCOMPARE(memo.toPlainText(), edit.toPlainText());
+        const QTextCursor cursor = edit.textCursor();
+        QCOMPARE(memo.Position(), (TTextPos{cursor.blockNumber(), cursor.positionInBlock()}));
+        const QTextBlock anchorBlock = edit.document()->findBlock(cursor.anchor());
+        QCOMPARE(memo.Anchor(), (TTextPos{anchorBlock.blockNumber(), cursor.anchor() - anchorBlock.position()}));
+    }
+
+    // A double click selects a word, or one sign: never half a letter.
+    void doubleClickSelectsWholeLetters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("an emoji") << QString::fromUtf16(u"ab \U0001F600\U0001F600 cd") << 3 << QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("letters of two units") << QString::fromUtf16(u"\U0001D400\U0001D401\U0001D402 cd") << 2
+                                              << QString::fromUtf16(u"\U0001D400\U0001D401\U0001D402");
+        QTest::newRow("a word with an accent") << QString::fromUtf16(u"cafe\u0301s ok") << 1 << QString::fromUtf16(u"cafe\u0301s");
+    }
+    void doubleClickSelectsWholeLetters() {
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QFETCH(QString, selected);
+        memo_->setPlainText(text);
+        QTest::mouseDClick(memo_->viewport(), Qt::LeftButton, {}, PointAt(*memo_, column));
+        QCOMPARE(memo_->SelectedText(), selected);
+    }
+
+    // Read-only while work runs: every way to edit leaves the text and its
+    // undo as they were; moving, selecting and copying still work.
+    void readOnlyRefusesEveryEdit() {
+        memo_->setPlainText("find position\n1,2");
+        memo_->MoveToEnd();
+        QTest::keyClicks(memo_.get(), "3");  // something to undo
+        memo_->SetCursor({0, 0}, {0, 4});
+        // A menu opened before the work began, its items still enabled.
+        std::unique_ptr<QMenu> menu(memo_->CreateStandardContextMenu());
+        PutOnClipboardAndSelection("pasted");
+        memo_->setReadOnly(true);
+        const struct {
+            const char* name;
+            std::function<void()> edit;
+        } kEdits[] = {
+            {"keys", [&] {
+                 for (const char* key : {"Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+X", "Shift+Del", "Ctrl+V", "Shift+Ins", "Backspace",
+                                         "Del", "Ctrl+Backspace", "Ctrl+Del", "Return", "Enter", "Shift+Return"})
+                     QTest::keySequence(memo_.get(), QKeySequence(key));
+                 QTest::keyClicks(memo_.get(), "ab");
+             }},
+            {"middle click", [&] { QTest::mouseClick(memo_->viewport(), Qt::MiddleButton, {}, QPoint(20, 5)); }},
+            {"input method", [&] {
+                 QInputMethodEvent event;
+                 event.setCommitString("im");
+                 QApplication::sendEvent(memo_.get(), &event);
+             }},
+            {"context menu", [&] {
+                 for (QAction* action : menu->actions()) action->trigger();
+             }},
+        };
+        for (const auto& edit : kEdits) {
+            memo_->SetCursor({0, 0}, {0, 4});
+            edit.edit();
+            QVERIFY2(memo_->toPlainText() == "find position\n1,23", edit.name);
+            QVERIFY2(memo_->Lines().CanUndo() && !memo_->Lines().CanRedo(), edit.name);
+        }
+        QTest::keySequence(memo_.get(), QKeySequence::MoveToNextLine);
+        QTest::keySequence(memo_.get(), QKeySequence::MoveToStartOfLine);
+        QTest::keySequence(memo_.get(), QKeySequence::SelectEndOfLine);
+        QTest::keySequence(memo_.get(), QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("1,23"));
+    }
+
+    // Scrolled away from its cursor in a long list, the box finds where the
+    // caret is (twice a second, as it blinks, and for the input method)
+    // without laying out every line between: that froze the window.
+    void findsAFarCursorWithoutWalkingToIt() {
+        QString text = "find position";
+        for (int i = 0; i < 1'000'000; ++i) text += "\n1,1";
+        memo_->setPlainText(text);
+        memo_->MoveToEnd();
+        memo_->verticalScrollBar()->setValue(0);
+        for (int i = 0; i < 200; ++i) {
+            const QRect caret = memo_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QVERIFY(caret.top() >= memo_->viewport()->height());
+        }
+    }
+
+    // A line taller than the box, brought into view from the row of the
+    // cursor, while the lines measured on the way drop the kept layouts
+    // (every count of kept layouts is met on the way down).
+    void showsTallLinesWhateverLayoutsAreKept() {
+        QString text = "find position";
+        for (int i = 0; i < 700; ++i) text += "\n1,1\n" + QString(300, QChar('7'));
+        memo_->setPlainText(text);
+        for (int odd = 0; odd < 2; ++odd) {
+            if (odd) memo_->SetCursor({1, 0}, {1, 0});
+            for (int line = 2; line < memo_->Lines().Count(); line += 2) {
+                memo_->SetCursor(memo_->Lines().End(), {line, 299});
+                const QRect caret = memo_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                QVERIFY2(memo_->viewport()->geometry().contains(caret), qPrintable(QString::number(line)));
+            }
+        }
     }
 
 private:
