@@ -597,7 +597,17 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-    if (readOnly_ || event->commitString().isEmpty()) return event->ignore();
+    if (readOnly_ || (event->commitString().isEmpty() && event->replacementLength() == 0)) return event->ignore();
+    // An input method that reads the line around the cursor (ImSurroundingText)
+    // may replace some of it, placed from the cursor, by what it commits: a
+    // Vietnamese one turns a typed "a" into "â" so. A selection goes first.
+    if (event->replacementStart() != 0 || event->replacementLength() != 0) {
+        if (HasSelection()) Insert(QString(), TTextLines::TEdit::kTyping);
+        const int length = static_cast<int>(lines_.Line(position_.line).size());
+        const int from = std::clamp(position_.column + event->replacementStart(), 0, length);
+        anchor_ = {position_.line, from};
+        position_ = {position_.line, std::clamp(from + event->replacementLength(), from, length)};
+    }
     Insert(WithLineBreaks(event->commitString()), TTextLines::TEdit::kTyping);
     event->accept();
 }

@@ -235,6 +235,46 @@ private slots:
         QCOMPARE(memo.Anchor(), (TTextPos{anchorBlock.blockNumber(), cursor.anchor() - anchorBlock.position()}));
     }
 
+    // An input method's committed text, with the text it replaces around the
+    // cursor, lands as in Qt's plain text edit.
+    void commitsInputMethodTextAsAPlainTextEdit_data() {
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("replacementStart");
+        QTest::addColumn<int>("replacementLength");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("typed") << QString::fromUtf16(u"\u00E2") << 0 << 0 << false;
+        QTest::newRow("over a selection") << QString::fromUtf16(u"\u00E2") << 0 << 0 << true;
+        QTest::newRow("line breaks") << QString::fromUtf16(u"1\r\n2\u20283") << 0 << 0 << false;
+        QTest::newRow("the letter before replaced") << QString::fromUtf16(u"\u00E2") << -1 << 1 << false;
+        QTest::newRow("two letters before deleted") << QString() << -2 << 2 << false;
+        QTest::newRow("the letter after replaced") << "x" << 0 << 1 << false;
+        QTest::newRow("replaced beside a selection") << "x" << -1 << 1 << true;
+    }
+    void commitsInputMethodTextAsAPlainTextEdit() {
+        QFETCH(QString, commit);
+        QFETCH(int, replacementStart);
+        QFETCH(int, replacementLength);
+        QFETCH(bool, selected);
+        const QString text = "find position\nna a";
+        TMemo memo(text);
+        QPlainTextEdit edit(text);
+        memo.SetCursor({1, selected ? 1 : 2}, {1, 2});
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(text.indexOf('\n') + (selected ? 2 : 3));
+        cursor.setPosition(text.indexOf('\n') + 3, QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+        for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&edit)}) {
+            QInputMethodEvent event;
+            event.setCommitString(commit, replacementStart, replacementLength);
+            QApplication::sendEvent(box, &event);
+        }
+        QCOMPARE(memo.toPlainText(), edit.toPlainText().replace(QChar::LineSeparator, QChar('\n')));
+        // Where the cursor is in the whole text (a line separator counts one, as a line break).
+        int offset = memo.Position().column;
+        for (int line = 0; line < memo.Position().line; ++line) offset += static_cast<int>(memo.Lines().Line(line).size()) + 1;
+        QCOMPARE(offset, edit.textCursor().position());
+    }
+
     // A double click selects a word, or one sign: never half a letter.
     void doubleClickSelectsWholeLetters_data() {
         QTest::addColumn<QString>("text");
