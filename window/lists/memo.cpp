@@ -230,11 +230,11 @@ void TMemo::paintEvent(QPaintEvent* event) {
                 QTextLayout::FormatRange range;
                 range.start = line == from.line ? from.column : 0;
                 const int end = line == to.line ? to.column : static_cast<int>(lines_.Line(line).size());
-                range.length = end - range.start;
+                // A selected line break shows as a space selected after the
+                // line, as a plain text edit draws it.
+                range.length = end - range.start + (line != to.line ? 1 : 0);
                 range.format.setBackground(pal.highlight());
                 range.format.setForeground(pal.highlightedText());
-                // A selected line break shows as the row's rest selected.
-                if (line != to.line) range.format.setProperty(QTextFormat::FullWidthSelection, true);
                 selections.push_back(range);
             }
             layout.draw(&painter, QPointF(kMargin, y), selections);

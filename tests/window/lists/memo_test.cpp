@@ -162,18 +162,37 @@ private slots:
 
     // Unfocused, the box draws as Qt's plain text edit of the same size,
     // palette and wrapping: the window at start is the one described.
+    // Selected (from to, offsets into the text), each line break selected
+    // shows as a space selected after its line.
     void drawsAsAPlainTextEdit_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("header") << "find position";
-        QTest::newRow("lines") << "find position\n100,100\n990,559\n\n50,50";
-        QTest::newRow("a wrapped line") << "find position\n" + QString(60, QChar('7')) + "\n1,1";
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("header") << "find position" << 0 << 0;
+        QTest::newRow("lines") << "find position\n100,100\n990,559\n\n50,50" << 0 << 0;
+        QTest::newRow("a wrapped line") << "find position\n" + QString(60, QChar('7')) + "\n1,1" << 0 << 0;
+        QTest::newRow("lines selected") << "find position\n100,100\n990,559\n\n50,50" << 5 << 27;
+        QTest::newRow("a line selected to its end") << "find position\n100,100\n990,559" << 14 << 21;
     }
     void drawsAsAPlainTextEdit() {
         QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
         QWidget host;
         TMemo memo(text, &host);
         QPlainTextEdit edit(text, &host);
         edit.setWordWrapMode(QTextOption::WrapAnywhere);
+        if (from != to) {
+            auto at = [&](int offset) {
+                const QTextBlock block = edit.document()->findBlock(offset);
+                return TTextPos{block.blockNumber(), offset - block.position()};
+            };
+            memo.SetCursor(at(from), at(to));
+            QTextCursor cursor(edit.document());
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            edit.setTextCursor(cursor);
+        }
         for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&edit)}) {
             QPalette palette = box->palette();
             palette.setColor(QPalette::Base, QColor(192, 220, 192));
