@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -292,6 +293,51 @@ private slots:
         int offset = memo.Position().column;
         for (int line = 0; line < memo.Position().line; ++line) offset += static_cast<int>(memo.Lines().Line(line).size()) + 1;
         QCOMPARE(offset, edit.textCursor().position());
+    }
+
+    // Any edits, by keys and by lines a search appends: undone one step at a
+    // time, the box passes back through texts it held, to the first; redone,
+    // the same texts forward. The cursor stays in the text throughout.
+    void undoesAndRedoesAnyEdits() {
+        const QStringList keys{"Left", "Right", "Up", "Down", "Home", "End", "Backspace", "Del", "Shift+Left", "Shift+Right",
+                               "Ctrl+Left", "Ctrl+Right", "Ctrl+Backspace", "Ctrl+Del", "Shift+Down", "Shift+Up", "Ctrl+Home",
+                               "Ctrl+End", "Return", "Ctrl+X", "Ctrl+V", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+A"};
+        const QStringList typed{"a", " ", QString::fromUtf16(u"\U0001F600"), QString::fromUtf16(u"e\u0301")};
+        for (int seed = 0; seed < 100; ++seed) {
+            QRandomGenerator random(static_cast<quint32>(seed));
+            const QString start = seed % 4 == 0 ? QString() : "find position\n1,2\n" + QString(seed % 3 ? 5 : 80, QChar('7'));
+            memo_->setPlainText(start);
+            QGuiApplication::clipboard()->setText(seed % 2 ? "3\r\n4" : "5,6");
+            QStringList held{start};
+            for (int i = 0; i < 60; ++i) {
+                const int key = static_cast<int>(random.bounded(keys.size() + typed.size()));
+                if (key < keys.size())
+                    QTest::keySequence(memo_.get(), QKeySequence(keys[key]));
+                else
+                    Type(memo_.get(), typed[key - keys.size()]);
+                held << memo_->toPlainText();
+                if (random.bounded(20) == 0) {
+                    memo_->Lines().AppendLines({"9,9"}, random.bounded(2) == 0);
+                    held << memo_->toPlainText();
+                }
+                QCOMPARE(memo_->Lines().Clamp(memo_->Position()), memo_->Position());
+                QCOMPARE(memo_->Lines().Clamp(memo_->Anchor()), memo_->Anchor());
+            }
+            while (memo_->Lines().CanRedo()) memo_->redo();
+            QStringList undone{memo_->toPlainText()};
+            while (memo_->Lines().CanUndo()) {
+                memo_->undo();
+                undone << memo_->toPlainText();
+                QVERIFY2(held.contains(undone.last()), qPrintable(QString("seed %1").arg(seed)));
+            }
+            QCOMPARE(undone.last(), start);
+            QStringList redone{start};
+            while (memo_->Lines().CanRedo()) {
+                memo_->redo();
+                redone.prepend(memo_->toPlainText());
+            }
+            QCOMPARE(redone, undone);
+        }
     }
 
     // A double click selects a word, or one sign: never half a letter.
