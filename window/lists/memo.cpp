@@ -184,6 +184,7 @@ const QTextLayout& TMemo::Layout(int line) const {
     qreal height = 0;
     layout->beginLayout();
     for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLeadingIncluded(true);  // as a plain text edit lays out: a fallback font's leading counts
         row.setLineWidth(width);
         row.setPosition(QPointF(0, height));
         height += row.height();

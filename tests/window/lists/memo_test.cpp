@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("header") << "find position" << 0 << 0;
         QTest::newRow("lines") << "find position\n100,100\n990,559\n\n50,50" << 0 << 0;
         QTest::newRow("a wrapped line") << "find position\n" + QString(60, QChar('7')) + "\n1,1" << 0 << 0;
+        // Drawn from a fallback font whose leading the line's height counts.
+        QTest::newRow("letters of another font") << QString::fromUtf16(u"find position\n\U0001D400\U0001D401\u05D0\n1,1") << 0 << 0;
         QTest::newRow("lines selected") << "find position\n100,100\n990,559\n\n50,50" << 5 << 27;
         QTest::newRow("a line selected to its end") << "find position\n100,100\n990,559" << 14 << 21;
     }
