@@ -321,6 +321,9 @@ private slots:
                 if (random.bounded(20) == 0) {
                     memo_->Lines().AppendLines({"9,9"}, random.bounded(2) == 0);
                     held << memo_->toPlainText();
+                    // A search stopped takes its lines back.
+                    if (random.bounded(3) == 0) memo_->Lines().TakeBackLastStep();
+                    held << memo_->toPlainText();
                 }
                 QCOMPARE(memo_->Lines().Clamp(memo_->Position()), memo_->Position());
                 QCOMPARE(memo_->Lines().Clamp(memo_->Anchor()), memo_->Anchor());
@@ -340,6 +343,46 @@ private slots:
             }
             QCOMPARE(redone, undone);
         }
+    }
+
+    // The cursor stays in view as keys move it over long lists, wrapped
+    // lines and lines taller than the box; at the end, the last line shows
+    // whole.
+    void keepsTheCursorInView_data() {
+        QTest::addColumn<QString>("text");
+        QStringList lines{"find position"};
+        for (int i = 0; i < 50; ++i) lines << QString("%1,%1").arg(i);
+        const QString list = lines.join('\n');
+        QTest::newRow("short lines") << list;
+        QTest::newRow("an empty last line") << list + "\n";
+        QTest::newRow("a wrapped last line") << list + "\n" + QString(90, QChar('7'));
+        QTest::newRow("a last line taller than the box") << list + "\n" + QString(900, QChar('7'));
+        QTest::newRow("a tall line between") << lines.mid(0, 20).join('\n') + "\n" + QString(400, QChar('7')) + "\n" + lines.mid(0, 20).join('\n');
+        QTest::newRow("one tall line") << QString(2000, QChar('7')) + QString::fromUtf16(u"\U0001F600") + QString(2000, QChar('7'));
+    }
+    void keepsTheCursorInView() {
+        QFETCH(QString, text);
+        memo_->setPlainText(text);
+        const QRect view = memo_->viewport()->geometry();
+        auto press = [&](const QKeySequence& key, int times) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keySequence(memo_.get(), key);
+                const QRect caret = memo_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                QVERIFY2(view.contains(caret), qPrintable(QString("%1 at %2:%3, caret from %4 to %5")
+                                                              .arg(key.toString())
+                                                              .arg(memo_->Position().line)
+                                                              .arg(memo_->Position().column)
+                                                              .arg(caret.top())
+                                                              .arg(caret.bottom())));
+            }
+        };
+        press(QKeySequence::MoveToEndOfDocument, 1);
+        press(QKeySequence::MoveToPreviousPage, 12);
+        press(QKeySequence::MoveToNextPage, 12);
+        press(QKeySequence::MoveToPreviousLine, 40);
+        press(QKeySequence::MoveToNextLine, 40);
+        press(QKeySequence::MoveToStartOfDocument, 1);
+        press(QKeySequence::MoveToNextLine, 60);
     }
 
     // A double click selects a word, or one sign: never half a letter.
