@@ -132,9 +132,9 @@ void TMemo::Insert(const QString& text, TTextLines::TEdit edit) {
     PlaceCursor(end, end);
 }
 
-void TMemo::DeleteTo(TTextPos to) {
+void TMemo::DeleteTo(TTextPos to, TTextLines::TEdit edit) {
     if (!HasSelection()) anchor_ = to;
-    if (HasSelection()) Insert(QString());
+    if (HasSelection()) Insert(QString(), edit);
 }
 
 void TMemo::PlaceCursor(TTextPos anchor, TTextPos position, bool keepDesiredX) {
@@ -526,22 +526,25 @@ bool TMemo::EditByKey(QKeyEvent* event) {
     }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    // A run of Backspaces or Deletes undoes as one step; a selection deleted
+    // as a step of its own.
+    const TTextLines::TEdit erasing = HasSelection() ? TTextLines::TEdit::kOther : TTextLines::TEdit::kErasing;
     if (mods == Qt::NoModifier && key == Qt::Key_Backspace) {
         // One code point back, as a text box takes it: the last accent or
         // jamo typed, not the whole letter it joined (Delete takes that).
         const QString& text = lines_.Line(position_.line);
         int column = position_.column;
         if (column == 0) {
-            DeleteTo(Moved(position_, TMove::kPreviousChar));
+            DeleteTo(Moved(position_, TMove::kPreviousChar), erasing);
         } else {
             --column;
             if (column > 0 && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) --column;
-            DeleteTo({position_.line, column});
+            DeleteTo({position_.line, column}, erasing);
         }
         return true;
     }
     if (event->matches(QKeySequence::Delete)) {
-        DeleteTo(Moved(position_, TMove::kNextChar));
+        DeleteTo(Moved(position_, TMove::kNextChar), erasing);
         return true;
     }
     // Return, Shift+Return (a line separator elsewhere) and Enter each start a line.

@@ -119,7 +119,8 @@ private:
     bool EditByKey(QKeyEvent* event);
     // Replaces the selection by text at the cursor; the cursor ends after it.
     void Insert(const QString& text, TTextLines::TEdit edit = TTextLines::TEdit::kOther);
-    void DeleteTo(TTextPos to);  // the selection, or from the cursor to to
+    // The selection, or from the cursor to to.
+    void DeleteTo(TTextPos to, TTextLines::TEdit edit = TTextLines::TEdit::kOther);
     void PlaceCursor(TTextPos anchor, TTextPos position, bool keepDesiredX = false);
     void OfferSelection();  // X11's selection holds the selected text
     void FollowChange(int first, int removed, int added);

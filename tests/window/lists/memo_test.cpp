@@ -133,7 +133,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("undone");
         QTest::newRow("typing is one step") << QStringList{"12", "^Left", "^Right", ",3"} << "find position12,3" << "find position12";
-        QTest::newRow("backspace") << QStringList{"^Backspace", "^Backspace"} << "find positi" << "find positio";
+        QTest::newRow("backspaces undo as one") << QStringList{"^Backspace", "^Backspace"} << "find positi" << "find position";
         QTest::newRow("return splits the line") << QStringList{"^Home", "^Right", "^Right", "^Right", "^Right", "^Return"}
                                                 << "find\n position" << "find position";
         QTest::newRow("typed over everything") << QStringList{"^Ctrl+A", "7", "8"} << "78" << "find position";
@@ -295,6 +295,48 @@ private slots:
         int offset = memo.Position().column;
         for (int line = 0; line < memo.Position().line; ++line) offset += static_cast<int>(memo.Lines().Line(line).size()) + 1;
         QCOMPARE(offset, edit.textCursor().position());
+    }
+
+    // Undo takes back steps as Qt's plain text edit does: a run of typing,
+    // of Backspaces or of Deletes at one place is one step; a line break
+    // typed or erased, a word erased, a selection erased are steps of their
+    // own. Tokens with a leading = are typed text, the rest keys.
+    void undoesAsAPlainTextEdit_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("backspaces") << QStringList{"=abc", "Backspace", "Backspace", "Backspace"};
+        QTest::newRow("deletes") << QStringList{"Home", "Del", "Del"};
+        QTest::newRow("backspace and delete about one place") << QStringList{"Left", "Left", "Backspace", "Del", "Backspace"};
+        QTest::newRow("backspaces over a line break") << QStringList{"Return", "=ab", "Backspace", "Backspace", "Backspace", "Backspace"};
+        QTest::newRow("deletes over a line break") << QStringList{"Return", "=ab", "Up", "End", "Left", "Del", "Del", "Del"};
+        QTest::newRow("backspaces with a move between") << QStringList{"Backspace", "Left", "Backspace"};
+        QTest::newRow("a selection, then backspace") << QStringList{"Shift+Left", "Backspace", "Backspace"};
+        QTest::newRow("typing over a line break") << QStringList{"=ab", "Return", "=cd"};
+        QTest::newRow("typing after backspace") << QStringList{"=ab", "Backspace", "=cd"};
+        QTest::newRow("words erased") << QStringList{"=ab cd", "Ctrl+Backspace", "Ctrl+Backspace"};
+    }
+    void undoesAsAPlainTextEdit() {
+        QFETCH(QStringList, keys);
+        TMemo memo("find position");
+        QPlainTextEdit edit("find position");
+        memo.MoveToEnd();
+        edit.moveCursor(QTextCursor::End);
+        for (const QString& key : keys) {
+            for (QWidget* box : {static_cast<QWidget*>(&memo), static_cast<QWidget*>(&edit)}) {
+                if (key.startsWith('='))
+                    QTest::keyClicks(box, key.mid(1));
+                else
+                    QTest::keySequence(box, QKeySequence(key));
+            }
+        }
+        QStringList memoTexts, editTexts;
+        while (edit.document()->isUndoAvailable() || memo.Lines().CanUndo()) {
+            memoTexts << memo.toPlainText();
+            editTexts << edit.toPlainText();
+            QTest::keySequence(&memo, QKeySequence::Undo);
+            QTest::keySequence(&edit, QKeySequence::Undo);
+            QVERIFY(memoTexts.size() < 20);
+        }
+        QCOMPARE(memoTexts, editTexts);
     }
 
     // Any edits, by keys and by lines a search appends: undone one step at a
