@@ -84,6 +84,9 @@ private slots:
         // A line separator ends a line like a line break does.
         QTest::newRow("Ctrl+V, line separators") << TPaste::ControlV << QString::fromUtf16(u"\u20281,2\u20283,4")
                                                  << "find position\n1,2\n3,4";
+        QTest::newRow("Ctrl+V, CR LF and a lone CR") << TPaste::ControlV << "\r\n1,2\r3,4\r\n" << "find position\n1,2\n3,4\n";
+        QTest::newRow("middle click, paragraph separator") << TPaste::MiddleClick << QString::fromUtf16(u"\u20291,2")
+                                                           << "find position\n1,2";
     }
     void pastes() {
         QFETCH(TPaste, how);
@@ -444,6 +447,49 @@ private slots:
         memo_->setPlainText(text);
         QTest::mouseDClick(memo_->viewport(), Qt::LeftButton, {}, PointAt(*memo_, column));
         QCOMPARE(memo_->SelectedText(), selected);
+    }
+
+    // Each item of the context menu does what its key does.
+    void contextMenuDoesWhatItsKeysDo_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("undo") << "&Undo" << "Ctrl+Z";
+        QTest::newRow("redo") << "&Redo" << "Ctrl+Shift+Z";
+        QTest::newRow("cut") << "Cu&t" << "Ctrl+X";
+        QTest::newRow("copy") << "&Copy" << "Ctrl+C";
+        QTest::newRow("paste") << "&Paste" << "Ctrl+V";
+        QTest::newRow("delete") << "Delete" << "Del";
+        QTest::newRow("select all") << "Select All" << "Ctrl+A";
+    }
+    void contextMenuDoesWhatItsKeysDo() {
+        QFETCH(QString, item);
+        QFETCH(QString, key);
+        TMemo byMenu("find position"), byKey("find position");
+        QString clipboard[2];
+        for (TMemo* memo : {&byMenu, &byKey}) {
+            QGuiApplication::clipboard()->setText("1,2");
+            memo->MoveToEnd();
+            QTest::keyClicks(memo, "xy");
+            QTest::keySequence(memo, QKeySequence::MoveToPreviousChar);
+            QTest::keyClicks(memo, "z");
+            QTest::keySequence(memo, QKeySequence::Undo);  // one step to redo, one to undo
+            memo->SetCursor({0, 5}, {0, 9});
+            if (memo == &byKey) {
+                QTest::keySequence(memo, QKeySequence(key));
+            } else {
+                std::unique_ptr<QMenu> menu(memo->CreateStandardContextMenu());
+                QAction* action = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a->text() == item) action = a;
+                QVERIFY(action && action->isEnabled());
+                action->trigger();
+            }
+            clipboard[memo == &byKey] = QGuiApplication::clipboard()->text();
+        }
+        QCOMPARE(byMenu.toPlainText(), byKey.toPlainText());
+        QCOMPARE(byMenu.Anchor(), byKey.Anchor());
+        QCOMPARE(byMenu.Position(), byKey.Position());
+        QCOMPARE(clipboard[0], clipboard[1]);
     }
 
     // Read-only while work runs: every way to edit leaves the text and its
