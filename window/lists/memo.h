@@ -18,9 +18,10 @@ class QTextLayout;
 //
 // It edits as a plain text box does: typing, selection by keys and mouse
 // (double click a word, triple click a line), copy, cut and paste (plain
-// text; the middle button pastes X11's selection), undo and redo (typing at
-// one place undoes as one step), a context menu, and the system's input
-// methods' committed text. As this program's lists want it:
+// text; the middle button pastes X11's selection), undo and redo (typing, or
+// a run of Backspaces or Deletes, at one place undoes as one step), a context
+// menu, and the system's input methods' committed text (with the text beside
+// the cursor they replace). As this program's lists want it:
 // - lines wrap anywhere, so that a long pasted line stays in view;
 // - a line separator (Shift+Return, or U+2028 or a carriage return in
 //   pasted text) is a line break: every line the user sees is a line;

@@ -25,9 +25,9 @@ struct TTextPos {
 // changed(), so that whatever follows the lines (the list's index, the view)
 // sees the user's edits and the program's alike.
 //
-// Undo keeps each change's replaced text; consecutive typing at one place
-// undoes as one step, and a batch of appended lines that comes in slices
-// undoes as one step too.
+// Undo keeps each change's replaced text; consecutive typing (or erasing)
+// at one place undoes as one step, and a batch of appended lines that comes
+// in slices undoes as one step too.
 //
 // Not copyable (a QObject).
 class TTextLines final : public QObject {
