@@ -41,7 +41,15 @@ bool IsTyped(const QKeyEvent* event) {
     // Ctrl with a letter is a command; AltGr (Ctrl+Alt on some systems) types.
     const Qt::KeyboardModifiers mods = event->modifiers();
     if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    // By code points: a character beyond the first 65536 comes as two units,
+    // neither printable alone. Joiners and marks of direction (a Persian
+    // keyboard types the zero width non-joiner) and private characters type
+    // as in any text box.
+    const auto points = text.toUcs4();
+    return std::all_of(points.begin(), points.end(), [](char32_t c) {
+        const QChar::Category category = QChar::category(c);
+        return QChar::isPrint(c) || category == QChar::Other_Format || category == QChar::Other_PrivateUse;
+    });
 }
 
 }  // namespace
@@ -127,9 +135,9 @@ void TMemo::Insert(const QString& text, TTextLines::TEdit edit) {
     PlaceCursor(end, end);
 }
 
-void TMemo::DeleteTo(TTextPos to) {
+void TMemo::DeleteTo(TTextPos to, TTextLines::TEdit edit) {
     if (!HasSelection()) anchor_ = to;
-    if (HasSelection()) Insert(QString());
+    if (HasSelection()) Insert(QString(), edit);
 }
 
 void TMemo::PlaceCursor(TTextPos anchor, TTextPos position, bool keepDesiredX) {
@@ -179,6 +187,7 @@ const QTextLayout& TMemo::Layout(int line) const {
     qreal height = 0;
     layout->beginLayout();
     for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLeadingIncluded(true);  // as a plain text edit lays out: a fallback font's leading counts
         row.setLineWidth(width);
         row.setPosition(QPointF(0, height));
         height += row.height();
@@ -202,7 +211,10 @@ qreal TMemo::TopOf(int line) const {
         const QTextLayout& layout = Layout(first);
         y -= layout.lineAt(std::min(topRow_, layout.lineCount() - 1)).y();
     }
-    for (int l = first; l < line; ++l) y += LineHeight(l);
+    // Below the box, how far does not matter: a cursor scrolled far out of
+    // sight is not walked to (the caret blinks twice a second).
+    const qreal room = viewport()->height();
+    for (int l = first; l < line && y <= room; ++l) y += LineHeight(l);
     return y;
 }
 
@@ -222,11 +234,11 @@ void TMemo::paintEvent(QPaintEvent* event) {
                 QTextLayout::FormatRange range;
                 range.start = line == from.line ? from.column : 0;
                 const int end = line == to.line ? to.column : static_cast<int>(lines_.Line(line).size());
-                range.length = end - range.start;
+                // A selected line break shows as a space selected after the
+                // line, as a plain text edit draws it.
+                range.length = end - range.start + (line != to.line ? 1 : 0);
                 range.format.setBackground(pal.highlight());
                 range.format.setForeground(pal.highlightedText());
-                // A selected line break shows as the row's rest selected.
-                if (line != to.line) range.format.setProperty(QTextFormat::FullWidthSelection, true);
                 selections.push_back(range);
             }
             layout.draw(&painter, QPointF(kMargin, y), selections);
@@ -282,8 +294,10 @@ void TMemo::EnsureCursorVisible() {
     const qreal room = viewport()->height();
     // A line taller than the box shows from the row that brings the cursor's in.
     auto showRowOfTallLine = [&] {
+        // Laid out again: the lines measured since may have emptied the cache.
+        const QTextLayout& tall = Layout(line);
         int from = 0;
-        while (from < rowIndex && rowBottom - layout.lineAt(from).y() + (line == 0 ? kMargin : 0) > room) ++from;
+        while (from < rowIndex && rowBottom - tall.lineAt(from).y() + (line == 0 ? kMargin : 0) > room) ++from;
         topRow_ = from;
         viewport()->update();
     };
@@ -310,10 +324,12 @@ void TMemo::EnsureCursorVisible() {
 }
 
 QRectF TMemo::RectAt(TTextPos at) const {
+    if (at.line < FirstShown()) return {};
+    const qreal top = TopOf(at.line);  // first: it lays out other lines
     const QTextLayout& layout = Layout(at.line);
     const QTextLine row = layout.lineForTextPosition(at.column);
     if (!row.isValid()) return {};
-    const qreal y = TopOf(at.line) + row.y();
+    const qreal y = top + row.y();
     return QRectF(kMargin + row.cursorToX(at.column), y, 1, row.height());
 }
 
@@ -526,12 +542,25 @@ bool TMemo::EditByKey(QKeyEvent* event) {
     }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    // A run of Backspaces or Deletes undoes as one step; a selection deleted
+    // as a step of its own.
+    const TTextLines::TEdit erasing = HasSelection() ? TTextLines::TEdit::kOther : TTextLines::TEdit::kErasing;
     if (mods == Qt::NoModifier && key == Qt::Key_Backspace) {
-        DeleteTo(Moved(position_, TMove::kPreviousChar));
+        // One code point back, as a text box takes it: the last accent or
+        // jamo typed, not the whole letter it joined (Delete takes that).
+        const QString& text = lines_.Line(position_.line);
+        int column = position_.column;
+        if (column == 0) {
+            DeleteTo(Moved(position_, TMove::kPreviousChar), erasing);
+        } else {
+            --column;
+            if (column > 0 && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) --column;
+            DeleteTo({position_.line, column}, erasing);
+        }
         return true;
     }
     if (event->matches(QKeySequence::Delete)) {
-        DeleteTo(Moved(position_, TMove::kNextChar));
+        DeleteTo(Moved(position_, TMove::kNextChar), erasing);
         return true;
     }
     // Return, Shift+Return (a line separator elsewhere) and Enter each start a line.
@@ -588,7 +617,17 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-    if (readOnly_ || event->commitString().isEmpty()) return event->ignore();
+    if (readOnly_ || (event->commitString().isEmpty() && event->replacementLength() == 0)) return event->ignore();
+    // An input method that reads the line around the cursor (ImSurroundingText)
+    // may replace some of it, placed from the cursor, by what it commits: a
+    // Vietnamese one turns a typed "a" into "â" so. A selection goes first.
+    if (event->replacementStart() != 0 || event->replacementLength() != 0) {
+        if (HasSelection()) Insert(QString(), TTextLines::TEdit::kTyping);
+        const int length = static_cast<int>(lines_.Line(position_.line).size());
+        const int from = std::clamp(position_.column + event->replacementStart(), 0, length);
+        anchor_ = {position_.line, from};
+        position_ = {position_.line, std::clamp(from + event->replacementLength(), from, length)};
+    }
     Insert(WithLineBreaks(event->commitString()), TTextLines::TEdit::kTyping);
     event->accept();
 }
@@ -650,15 +689,23 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     const TTextPos at = At(event->position());
     const QTextLayout& layout = Layout(at.line);
     const int length = static_cast<int>(lines_.Line(at.line).size());
-    // The word under the pointer: from the word start at or before it to the next word end.
-    int start = at.column, end = at.column;
+    // The word under the pointer: from the word start at or before it to the
+    // next word end, walked by the letters as drawn, so that a letter of two
+    // units (an emoji) or with accents stays whole.
+    int start = at.column;
+    if (start > 0 && !layout.isValidCursorPosition(start)) start = layout.previousCursorPosition(start);
+    int end = start;
     if (length > 0) {
-        if (start > 0 && !layout.isValidCursorPosition(start)) start = layout.previousCursorPosition(start);
         const QString& text = lines_.Line(at.line);
-        auto inWord = [&](int i) { return i >= 0 && i < length && (text[i].isLetterOrNumber() || text[i] == '_'); };
-        while (start > 0 && inWord(start - 1)) --start;
-        while (end < length && inWord(end)) ++end;
-        if (start == end && end < length) ++end;  // a single sign or space
+        auto inWord = [&](int i) {
+            const char32_t c = text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate()
+                                   ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                   : text[i].unicode();
+            return QChar::isLetterOrNumber(c) || c == '_';
+        };
+        while (start > 0 && inWord(layout.previousCursorPosition(start))) start = layout.previousCursorPosition(start);
+        while (end < length && inWord(end)) end = layout.nextCursorPosition(end);
+        if (start == end && end < length) end = layout.nextCursorPosition(end);  // a single sign or space
     }
     PlaceCursor({at.line, start}, {at.line, end});
     OfferSelection();
@@ -686,7 +733,9 @@ QMenu* TMemo::CreateStandardContextMenu() {
     add(tr("Cu&t"), QKeySequence::Cut, editable && HasSelection(), &TMemo::cut);
     add(tr("&Copy"), QKeySequence::Copy, HasSelection(), &TMemo::copy);
     add(tr("&Paste"), QKeySequence::Paste, editable && !QApplication::clipboard()->text().isEmpty(), &TMemo::paste);
-    add(tr("Delete"), QKeySequence::Delete, editable && HasSelection(), [this] { DeleteTo(position_); });
+    add(tr("Delete"), QKeySequence::Delete, editable && HasSelection(), [this] {
+        if (!readOnly_) DeleteTo(position_);  // the box may have turned read-only while the menu was open
+    });
     menu->addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, lines_.End() != TTextPos{}, &TMemo::selectAll);
     return menu;

@@ -18,9 +18,10 @@ class QTextLayout;
 //
 // It edits as a plain text box does: typing, selection by keys and mouse
 // (double click a word, triple click a line), copy, cut and paste (plain
-// text; the middle button pastes X11's selection), undo and redo (typing at
-// one place undoes as one step), a context menu, and the system's input
-// methods' committed text. As this program's lists want it:
+// text; the middle button pastes X11's selection), undo and redo (typing, or
+// a run of Backspaces or Deletes, at one place undoes as one step), a context
+// menu, and the system's input methods' committed text (with the text beside
+// the cursor they replace). As this program's lists want it:
 // - lines wrap anywhere, so that a long pasted line stays in view;
 // - a line separator (Shift+Return, or U+2028 or a carriage return in
 //   pasted text) is a line break: every line the user sees is a line;
@@ -112,7 +113,8 @@ private:
     const QTextLayout& Layout(int line) const;
     qreal LineHeight(int line) const;
     int FirstShown() const;
-    // Where line's top is drawn, if it is from the first line shown on.
+    // Where line's top is drawn, if it is from the first line shown on; for
+    // a line below the box, some place below it.
     qreal TopOf(int line) const;
     // The place nearest a point of the viewport; onCharacter: the place
     // before the character under the point, rather than the nearest gap.
@@ -126,7 +128,8 @@ private:
     bool EditByKey(QKeyEvent* event);
     // Replaces the selection by text at the cursor; the cursor ends after it.
     void Insert(const QString& text, TTextLines::TEdit edit = TTextLines::TEdit::kOther);
-    void DeleteTo(TTextPos to);  // the selection, or from the cursor to to
+    // The selection, or from the cursor to to.
+    void DeleteTo(TTextPos to, TTextLines::TEdit edit = TTextLines::TEdit::kOther);
     void PlaceCursor(TTextPos anchor, TTextPos position, bool keepDesiredX = false);
     void OfferSelection();  // X11's selection holds the selected text
     void FollowChange(int first, int removed, int added);

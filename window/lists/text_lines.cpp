@@ -17,6 +17,13 @@ std::vector<QString> SplitLines(const QString& text) {
     return pieces;
 }
 
+// Appends a text split at its line breaks to another: the line that one
+// ends in goes on with the first of the other.
+void JoinPieces(std::vector<QString>& pieces, std::vector<QString> more) {
+    pieces.back() += more.front();
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin() + 1), std::make_move_iterator(more.end()));
+}
+
 }  // namespace
 
 TTextLines::TTextLines(const QString& text, QObject* parent) : QObject(parent), lines_(SplitLines(text)) {}
@@ -83,16 +90,27 @@ void TTextLines::Swap(TStep& step) {
 TTextPos TTextLines::Replace(TTextPos from, TTextPos to, const QString& text, TEdit edit) {
     if (from == to && text.isEmpty()) return from;
     const bool oneLine = !text.contains(QChar('\n'));
-    const bool continues = edit == TEdit::kTyping && typingOpen_ && !undo_.empty() && undo_.back().end == from &&
-                           from == to && oneLine;
+    const bool open = edit == open_ && edit != TEdit::kOther && !undo_.empty();
+    const bool typed = open && edit == TEdit::kTyping && undo_.back().end == from && from == to && oneLine;
+    // Erased back to the step's start (Backspace) or on from it (Delete); a
+    // line break erased is a step of its own, as a line break typed is.
+    const bool erasing = edit == TEdit::kErasing && text.isEmpty() && from.line == to.line;
+    const bool erasedBack = open && erasing && to == undo_.back().from;
+    const bool erasedOn = open && erasing && from == undo_.back().from;
     TTextPos end;
     std::vector<QString> removed = Splice(from, to, SplitLines(text), &end);
-    if (continues)
+    if (typed) {
         undo_.back().end = end;
-    else
+    } else if (erasedBack) {
+        JoinPieces(removed, std::move(undo_.back().other));
+        undo_.back() = {from, end, std::move(removed)};
+    } else if (erasedOn) {
+        JoinPieces(undo_.back().other, std::move(removed));
+    } else {
         undo_.push_back({from, end, std::move(removed)});
+    }
     redo_.clear();
-    typingOpen_ = edit == TEdit::kTyping && oneLine;
+    open_ = erasing ? TEdit::kErasing : edit == TEdit::kTyping && oneLine ? TEdit::kTyping : TEdit::kOther;
     return end;
 }
 
@@ -110,7 +128,7 @@ void TTextLines::AppendLines(std::vector<QString> lines, bool joinPrevious) {
     else
         undo_.push_back({from, end, std::move(removed), true});
     redo_.clear();
-    typingOpen_ = false;
+    open_ = TEdit::kOther;
 }
 
 void TTextLines::SetText(const QString& text) {
@@ -118,7 +136,7 @@ void TTextLines::SetText(const QString& text) {
     lines_ = SplitLines(text);
     undo_.clear();
     redo_.clear();
-    typingOpen_ = false;
+    open_ = TEdit::kOther;
     emit changed(0, before, Count());
 }
 
@@ -127,7 +145,7 @@ std::optional<TTextPos> TTextLines::Undo() {
     TStep step = std::move(undo_.back());
     undo_.pop_back();
     Swap(step);
-    typingOpen_ = false;
+    open_ = TEdit::kOther;
     const TTextPos end = step.end;
     redo_.push_back(std::move(step));
     return end;
@@ -138,7 +156,7 @@ std::optional<TTextPos> TTextLines::Redo() {
     TStep step = std::move(redo_.back());
     redo_.pop_back();
     Swap(step);
-    typingOpen_ = false;
+    open_ = TEdit::kOther;
     const TTextPos end = step.end;
     undo_.push_back(std::move(step));
     return end;
@@ -148,5 +166,5 @@ void TTextLines::TakeBackLastStep() {
     if (undo_.empty()) return;
     Swap(undo_.back());
     undo_.pop_back();
-    typingOpen_ = false;
+    open_ = TEdit::kOther;
 }

@@ -25,17 +25,18 @@ struct TTextPos {
 // changed(), so that whatever follows the lines (the list's index, the view)
 // sees the user's edits and the program's alike.
 //
-// Undo keeps each change's replaced text; consecutive typing at one place
-// undoes as one step, and a batch of appended lines that comes in slices
-// undoes as one step too.
+// Undo keeps each change's replaced text; consecutive typing (or erasing)
+// at one place undoes as one step, and a batch of appended lines that comes
+// in slices undoes as one step too.
 //
 // Not copyable (a QObject).
 class TTextLines final : public QObject {
     Q_OBJECT
 
 public:
-    // What made a change; typing merges with typing that it continues.
-    enum class TEdit { kTyping, kOther };
+    // What made a change; typing merges with typing that it continues, and
+    // erasing (Backspace, Delete) with erasing beside what it erased.
+    enum class TEdit { kTyping, kErasing, kOther };
 
     explicit TTextLines(const QString& text, QObject* parent = nullptr);
 
@@ -51,8 +52,8 @@ public:
     QString PlainText() const { return Text({0, 0}, End()); }
 
     // Replaces the text from from to to by text (line breaks start new
-    // lines), as one undo step or, for typing that continues the last step's
-    // typing, as part of it. Returns where the new text ends.
+    // lines), as one undo step or, for typing or erasing that continues the
+    // last step's, as part of it. Returns where the new text ends.
     // REQUIRES: from <= to, both in the text.
     TTextPos Replace(TTextPos from, TTextPos to, const QString& text, TEdit edit = TEdit::kOther);
     // Adds lines after the last line, each a line of its own (an empty last
@@ -75,8 +76,8 @@ public:
     // Undoes the last step and forgets it: a change taken back by the
     // program, not the user, is not for Redo.
     void TakeBackLastStep();
-    // The next typing starts an undo step of its own (the cursor moved).
-    void CloseTyping() { typingOpen_ = false; }
+    // The next typing or erasing starts an undo step of its own (the cursor moved).
+    void CloseTyping() { open_ = TEdit::kOther; }
 
 signals:
     // The lines from first on, removed of them, were replaced by added lines.
@@ -101,5 +102,6 @@ private:
 
     std::vector<QString> lines_;
     std::vector<TStep> undo_, redo_;
-    bool typingOpen_ = false;  // the last undo step is typing that may go on
+    // The last undo step is typing or erasing that may go on (kOther: neither).
+    TEdit open_ = TEdit::kOther;
 };
