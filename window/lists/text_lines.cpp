@@ -140,25 +140,18 @@ void TTextLines::SetText(const QString& text) {
     emit changed(0, before, Count());
 }
 
-std::optional<TTextPos> TTextLines::Undo() {
-    if (undo_.empty()) return std::nullopt;
-    TStep step = std::move(undo_.back());
-    undo_.pop_back();
-    Swap(step);
-    open_ = TEdit::kOther;
-    const TTextPos end = step.end;
-    redo_.push_back(std::move(step));
-    return end;
-}
+std::optional<TTextPos> TTextLines::Undo() { return MoveStep(undo_, redo_); }
 
-std::optional<TTextPos> TTextLines::Redo() {
-    if (redo_.empty()) return std::nullopt;
-    TStep step = std::move(redo_.back());
-    redo_.pop_back();
+std::optional<TTextPos> TTextLines::Redo() { return MoveStep(redo_, undo_); }
+
+std::optional<TTextPos> TTextLines::MoveStep(std::vector<TStep>& from, std::vector<TStep>& to) {
+    if (from.empty()) return std::nullopt;
+    TStep step = std::move(from.back());
+    from.pop_back();
     Swap(step);
     open_ = TEdit::kOther;
     const TTextPos end = step.end;
-    undo_.push_back(std::move(step));
+    to.push_back(std::move(step));
     return end;
 }
 

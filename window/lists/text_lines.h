@@ -97,6 +97,8 @@ private:
     // breaks: at least one). Returns the text replaced, split alike; *end is
     // where the new text ends.
     std::vector<QString> Splice(TTextPos from, TTextPos to, std::vector<QString> pieces, TTextPos* end);
+    // Undoes or redoes the last step of from, which then goes on to.
+    std::optional<TTextPos> MoveStep(std::vector<TStep>& from, std::vector<TStep>& to);
     // Swaps a step's text with the text it stands for.
     void Swap(TStep& step);
 
