@@ -204,6 +204,9 @@ private slots:
             palette.setColor(QPalette::Base, QColor(192, 220, 192));
             box->setPalette(palette);
             box->setGeometry(0, 0, 213, 123);
+            // Neither takes the focus when a window manager activates the
+            // window: a focused box draws its caret and its frame's focus.
+            box->setFocusPolicy(Qt::NoFocus);
         }
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
