@@ -18,6 +18,7 @@
 #include "window/lists_shown.h"
 #include "window/work/long_work.h"
 #include "window/lists/memo.h"
+#include "window/lists/memo_accessible.h"
 #include "window/near_black_hint.h"
 #include "window/view/pan_by_drag.h"
 #include "window/view/picture_area.h"
@@ -40,6 +41,7 @@ const QColor kMoneyGreen(192, 220, 192);
 
 TMemo* MakeMemo(QWidget* parent, const QString& header, const QRect& geometry) {
     auto* memo = new TMemo(header, parent);
+    InstallMemoAccessibility(memo);
     memo->setGeometry(geometry);
     memo->setAccessibleName(header);
     QPalette palette = memo->palette();

@@ -7,7 +7,6 @@
 #include <QTimerEvent>
 #include <algorithm>
 
-#include "window/lists/memo_accessible.h"
 #include "window/lists/memo_parts.h"
 
 using namespace memo_detail;
@@ -21,7 +20,6 @@ QString memo_detail::WithLineBreaks(QString text) {
 }
 
 TMemo::TMemo(const QString& text, QWidget* parent) : QAbstractScrollArea(parent), lines_(text), header_(text) {
-    InstallMemoAccessibility(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // lines wrap

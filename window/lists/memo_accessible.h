@@ -37,5 +37,6 @@ private:
 };
 
 // Lets Qt make a TMemoAccessible for every TMemo, and has memo tell
-// assistive technology of its changes of text and cursor.
+// assistive technology of its changes of text and cursor. The window calls
+// it for each list it makes; the box itself knows nothing of it.
 void InstallMemoAccessibility(TMemo* memo);

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "window/lists/memo.h"
+#include "window/lists/memo_accessible.h"
 
 // A screen reader reads a list's text box as it reads any plain text edit:
 // its text, its cursor and its selection, by character offsets through the
@@ -12,6 +13,7 @@ class MemoAccessibleTest : public QObject {
 private slots:
     void readsTheTextCursorAndSelection() {
         TMemo memo("find position\n100,100\n\n200,300");
+        InstallMemoAccessibility(&memo);
         memo.resize(213, 123);
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
