@@ -28,8 +28,7 @@ constexpr std::size_t kIndexedOneByOne = 1024;
 }  // namespace
 
 TMemoPositionList::TMemoPositionList(TMemo* memo) : memo_(memo) {
-    const TTextLines& lines = memo_->Lines();
-    for (int line = 0; line < lines.Count(); ++line) index_.Append(Key(lines.Line(line)));
+    IndexTheBoxAfresh();
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(0);
     QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
@@ -58,16 +57,26 @@ void TMemoPositionList::Append(const std::string& text) {
         pendingStart_ = Count();
         flushTimer_.start();
     }
-    const int at = pendingStart_ + static_cast<int>(pending_.size());
     // A search's hundreds of thousands of lines are indexed at the next
     // lookup, in one pass, rather than one by one as they come.
     if (pending_.size() == kIndexedOneByOne) index_.Defer();
+    IndexPending(pending_.size(), key);
+    pending_.push_back(QString::fromStdString(text));
+}
+
+void TMemoPositionList::IndexPending(std::size_t i, std::string_view key) {
+    const int at = pendingStart_ + static_cast<int>(i);
     // An empty last line is not a line yet: the new line takes its place.
     if (at < index_.Count())
         index_.Replace(at, 1, {std::string(key)});
     else
         index_.Append(key);
-    pending_.push_back(QString::fromStdString(text));
+}
+
+void TMemoPositionList::IndexTheBoxAfresh() {
+    index_ = TLineIndex();
+    const TTextLines& lines = memo_->Lines();
+    for (int line = 0; line < lines.Count(); ++line) index_.Append(Key(lines.Line(line)));
 }
 
 int TMemoPositionList::IndexOf(const std::string& text) const {
@@ -90,17 +99,9 @@ void TMemoPositionList::FollowChange(int first, int removed, int added) {
     if (!pending_.empty()) {
         // A user's edit arrived before the lines went in: they will go in
         // after it, each still a line of its own.
-        index_ = TLineIndex();
-        const TTextLines& lines = memo_->Lines();
-        for (int line = 0; line < lines.Count(); ++line) index_.Append(Key(lines.Line(line)));
+        IndexTheBoxAfresh();
         pendingStart_ = Count();
-        for (std::size_t i = 0; i < pending_.size(); ++i) {
-            const int at = pendingStart_ + static_cast<int>(i);
-            if (at < index_.Count())
-                index_.Replace(at, 1, {Key(pending_[i])});
-            else
-                index_.Append(Key(pending_[i]));
-        }
+        for (std::size_t i = 0; i < pending_.size(); ++i) IndexPending(i, Key(pending_[i]));
         return;
     }
     std::vector<std::string> keys;

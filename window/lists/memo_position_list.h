@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <string_view>
 #include <vector>
 
 #include "core/lists/line_index.h"
@@ -44,6 +45,10 @@ public:
 
 private:
     void FollowChange(int first, int removed, int added);
+    // Indexes the i-th pending line's key, where it will stand in the box.
+    void IndexPending(std::size_t i, std::string_view key);
+    // Indexes the box's lines as they are, pending lines left out.
+    void IndexTheBoxAfresh();
 
     TMemo* memo_;
     TLineIndex index_;                // one key per line of the box, pending lines included
